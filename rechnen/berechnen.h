@@ -1,0 +1,21 @@
+// The escape-time rasteriser: draws the current view into an image.
+#pragma once
+
+#include <cstdint>
+
+#include "ansicht.h"
+#include "bild.h"
+#include "modus.h"
+
+namespace rechnen {
+
+// Sizes the image (width, then height) and draws the view column by column, each
+// column from the top, with the plane point accumulated step by step. A view that
+// maps to no usable scale draws nothing; a step too small to move the point any
+// further ends the walk where it is.
+void Berechnen(const Ansicht& a, const Modus& modus, int32_t width, int32_t height, Bild& bild);
+
+// The count of one plane point under the view's limit and Julia constant.
+int32_t Iterationszahl(const Ansicht& a, const Modus& modus, long double x, long double y);
+
+}  // namespace rechnen

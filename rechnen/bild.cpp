@@ -1,0 +1,49 @@
+// The plain in-memory image.
+#include "bild.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace rechnen {
+
+Speicherbild::Speicherbild(int32_t breite, int32_t hoehe) { Groesse(breite, hoehe); }
+
+Farbe Speicherbild::Pixel(int32_t x, int32_t y) const {
+  if (!Innen(x, y)) return Schwarz;
+  return pixel_[static_cast<size_t>(y) * static_cast<size_t>(breite_) + static_cast<size_t>(x)];
+}
+
+void Speicherbild::SetzePixel(int32_t x, int32_t y, Farbe farbe) {
+  if (!Innen(x, y)) return;
+  pixel_[static_cast<size_t>(y) * static_cast<size_t>(breite_) + static_cast<size_t>(x)] = farbe;
+}
+
+void Speicherbild::Groesse(int32_t breite, int32_t hoehe) {
+  breite = std::max(breite, 0);
+  hoehe = std::max(hoehe, 0);
+  if (breite == breite_ && hoehe == hoehe_) return;
+  const size_t b = static_cast<size_t>(breite);
+  const size_t h = static_cast<size_t>(hoehe);
+  // Both factors are below 2^31, so the product cannot wrap in 64 bits.
+  const size_t anzahl = b * h;
+  std::vector<Farbe> neu;
+  try {
+    if (anzahl > neu.max_size()) throw std::bad_alloc();
+    neu.assign(anzahl, Weiss);
+  } catch (const std::length_error&) {
+    throw std::bad_alloc();
+  }
+  const size_t kopie_b = std::min(b, static_cast<size_t>(breite_));
+  const size_t kopie_h = std::min(h, static_cast<size_t>(hoehe_));
+  for (size_t y = 0; y < kopie_h; ++y) {
+    const auto alt = pixel_.begin() + static_cast<std::ptrdiff_t>(y * static_cast<size_t>(breite_));
+    std::copy(alt, alt + static_cast<std::ptrdiff_t>(kopie_b),
+              neu.begin() + static_cast<std::ptrdiff_t>(y * b));
+  }
+  pixel_ = std::move(neu);
+  breite_ = breite;
+  hoehe_ = hoehe;
+}
+
+}  // namespace rechnen

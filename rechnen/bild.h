@@ -1,0 +1,58 @@
+// The image the core draws into, and a plain in-memory image for callers without a
+// display (tests, benchmarks, the command-line renderer).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rechnen {
+
+// A colour 0x00BBGGRR: red in the low byte, blue in bits 16 to 23.
+using Farbe = uint32_t;
+
+constexpr Farbe Weiss = 0xFFFFFF;
+constexpr Farbe Schwarz = 0x000000;
+
+constexpr Farbe RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
+// What the rasteriser needs of an image. Resizing keeps the old pixels at the top left
+// and fills the rest with white; writes outside the image are ignored.
+class Bild {
+ public:
+  virtual ~Bild() = default;
+  virtual int32_t Breite() const = 0;
+  virtual int32_t Hoehe() const = 0;
+  virtual void SetzeBreite(int32_t breite) = 0;
+  virtual void SetzeHoehe(int32_t hoehe) = 0;
+  virtual Farbe Pixel(int32_t x, int32_t y) const = 0;
+  virtual void SetzePixel(int32_t x, int32_t y, Farbe farbe) = 0;
+};
+
+// Pixels kept row by row in memory. A size below 0 counts as 0; a size whose pixels
+// cannot be held throws std::bad_alloc and leaves the image as it was.
+class Speicherbild final : public Bild {
+ public:
+  Speicherbild() = default;
+  Speicherbild(int32_t breite, int32_t hoehe);
+
+  int32_t Breite() const override { return breite_; }
+  int32_t Hoehe() const override { return hoehe_; }
+  void SetzeBreite(int32_t breite) override { Groesse(breite, hoehe_); }
+  void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
+  Farbe Pixel(int32_t x, int32_t y) const override;
+  void SetzePixel(int32_t x, int32_t y, Farbe farbe) override;
+
+  void Groesse(int32_t breite, int32_t hoehe);
+  const std::vector<Farbe>& Pixeldaten() const { return pixel_; }
+
+ private:
+  bool Innen(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < breite_ && y < hoehe_;
+  }
+
+  int32_t breite_ = 0;
+  int32_t hoehe_ = 0;
+  std::vector<Farbe> pixel_;
+};
+
+}  // namespace rechnen

@@ -1,0 +1,14 @@
+// The default view of each formula and mode.
+#pragma once
+
+#include "ansicht.h"
+#include "modus.h"
+#include "zufall.h"
+
+namespace rechnen {
+
+// Draws a new Random base, sets the limit to 50 and the bounds to the default view of
+// the mode's formula. The Julia constant, the saved view and the zoom selection stay.
+void Reset(Ansicht& a, const Modus& modus, Zufallsgenerator& zufall);
+
+}  // namespace rechnen

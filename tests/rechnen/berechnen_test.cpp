@@ -1,0 +1,398 @@
+// The rasteriser: counts of known points, the geometry of whole pictures, agreement
+// with the plain written-out walk, and views it can do nothing sensible with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+
+#include "grundlinie.h"
+#include "rechnen/berechnen.h"
+#include "rechnen/formeln.h"
+#include "rechnen/pixelfarbe.h"
+#include "rechnen/reset.h"
+
+namespace {
+
+using namespace rechnen;
+
+constexpr Farbe FeuerGrenze = RGB(255, 255, 254);
+
+Ansicht Standard(Modus modus, int32_t limit = 50) {
+  Ansicht a;
+  Zufallsgenerator z;
+  Reset(a, modus, z);
+  a.iterationen = limit;
+  return a;
+}
+
+Modus Mit(Formel f, bool julia = false, Farbschema s = Farbschema::Feuer) { return {f, julia, s}; }
+
+// Grau at limit 50 gives every count its own grey, so counts can be read back.
+int32_t ZaehlungAusGrau(Farbe f) {
+  for (int32_t i = 0; i <= 50; ++i)
+    if (Pixelfarbe(i, 50, 1, Farbschema::Grau) == f) return i;
+  return -1;
+}
+
+TEST(Berechnen, CountsOfKnownPixelsInTheDefaultView) {
+  // 384 x 384 gives the scale 128, so every step is exact.
+  const Modus modus = Mit(Formel::hoch2, false, Farbschema::Grau);
+  const Ansicht a = Standard(modus);
+  Speicherbild bild;
+  Berechnen(a, modus, 384, 384, bild);
+  ASSERT_EQ(bild.Breite(), 384);
+  ASSERT_EQ(bild.Hoehe(), 384);
+  struct Fall {
+    int32_t x, y, zaehlung;
+  };
+  const Fall faelle[] = {
+      {0, 0, 0},      // -2 - 1.5i escapes at once
+      {256, 192, 50}, // 0 stays
+      {0, 192, 0},    // -2 lies on the circle: escaped
+      {383, 192, 2},   // 0.9921875: z1 = 1.9766..., z2 = 4.899...
+      {128, 192, 50}, // -1: the 2-cycle -1, 0
+      {256, 64, 50},  // -i: the cycle -i, -1 - i, i ... stays inside
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << "pixel " << f.x << "," << f.y);
+    EXPECT_EQ(ZaehlungAusGrau(bild.Pixel(f.x, f.y)), f.zaehlung);
+  }
+}
+
+// Limit 1: points inside the disc of radius 2 reach the limit, all others escape at
+// once, whatever the formula. That shows where each pixel lies in the plane.
+struct Geometrie {
+  const char* name;
+  int32_t breite, hoehe;
+  long double mag_min, mag_max, imag_min, imag_max;
+  long double letzte_spalte_re, letzte_zeile_im;  // the plane point of the last pixel
+};
+
+TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
+  const Geometrie faelle[] = {
+      {"square", 384, 384, -2, 1, -1.5L, 1.5L, 1 - 1.0L / 128, 1.5L - 1.0L / 128},
+      {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L, 2.99L, 1.49L},
+      {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L, -0.2L - 0.006L, 1.494L},
+      {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L, 1.99L, 3.49L},
+      {"reversed bounds", 256, 256, -2, -6, -2, -6, 1.984375L, 1.984375L},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a;
+    a.iterationen = 1;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    const Modus modus = Mit(Formel::sinus);
+    Speicherbild bild;
+    Berechnen(a, modus, f.breite, f.hoehe, bild);
+    ASSERT_EQ(bild.Breite(), f.breite);
+    ASSERT_EQ(bild.Hoehe(), f.hoehe);
+    const long double e_re = std::fabs(f.mag_max - f.mag_min);
+    const long double e_im = std::fabs(f.imag_max - f.imag_min);
+    const long double m = e_re > e_im ? f.breite / e_re : f.hoehe / e_im;
+    EXPECT_NEAR(double(f.mag_min + (f.breite - 1) / m), double(f.letzte_spalte_re), 1e-12);
+    EXPECT_NEAR(double(f.imag_min + (f.hoehe - 1) / m), double(f.letzte_zeile_im), 1e-12);
+    int falsch = 0;
+    for (int32_t y = 0; y < f.hoehe; ++y) {
+      for (int32_t x = 0; x < f.breite; ++x) {
+        const long double re = f.mag_min + x / m, im = f.imag_min + y / m;
+        const long double abstand = re * re + im * im - 4;
+        if (std::fabs(abstand) < 1e-9L) continue;  // too close to the circle to tell
+        const Farbe erwartet = abstand < 0 ? FeuerGrenze : Schwarz;
+        if (bild.Pixel(x, y) != erwartet && ++falsch <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << " (" << double(re) << ", "
+                        << double(im) << ")";
+      }
+    }
+    EXPECT_EQ(falsch, 0);
+  }
+}
+
+TEST(Berechnen, JuliaSetOfZeroIsTheUnitDisc) {
+  const Modus modus = Mit(Formel::hoch2, true, Farbschema::Grau);
+  const Ansicht a = Standard(modus);  // [-2, 2] x [-2, 2], constant 0
+  Speicherbild bild;
+  Berechnen(a, modus, 512, 512, bild);
+  int falsch = 0;
+  for (int32_t y = 0; y < 512; ++y) {
+    for (int32_t x = 0; x < 512; ++x) {
+      const int32_t dx = x - 256, dy = y - 256;
+      const bool innen = dx * dx + dy * dy <= 128 * 128;
+      const bool grenze = bild.Pixel(x, y) == Weiss;
+      if (innen != grenze && ++falsch <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(falsch, 0);
+}
+
+// Orbits whose arithmetic is exact, so the count is known for certain.
+struct Orbit {
+  const char* name;
+  Formel formel;
+  long double re, im;
+  int32_t zaehlung;
+};
+
+TEST(Iterationszahl, ExactOrbits) {
+  const Orbit faelle[] = {
+      {"z^2 at i cycles", Formel::hoch2, 0, 1, 50},
+      {"z^2 at 1 reaches 2", Formel::hoch2, 1, 0, 1},
+      {"z^2 at -2 starts on the circle", Formel::hoch2, -2, 0, 0},
+      {"z^2 at -1 + 0.5i", Formel::hoch2, -1, 0.5L, 4},
+      {"z^3 at i: i^3 = -i", Formel::hoch3, 0, 1, 50},
+      {"z^3 at 1 reaches 2", Formel::hoch3, 1, 0, 1},
+      {"z^3 at -i: (-i)^3 = i", Formel::hoch3, 0, -1, 50},
+      {"z^4 at i: i^4 = 1", Formel::hoch4, 0, 1, 2},
+      {"z^4 at -1 cycles", Formel::hoch4, -1, 0, 50},
+      {"z^4 at 1 + 0.5i", Formel::hoch4, 1, 0.5L, 1},
+      {"sin at 0", Formel::sinus, 0, 0, 50},
+      {"cos at 0 + 0i", Formel::kosinus, 0, 0, 50},
+      {"outside the disc", Formel::kosinus, 1.5L, 1.5L, 0},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a;
+    a.iterationen = 50;
+    EXPECT_EQ(Iterationszahl(a, Mit(f.formel), f.re, f.im), f.zaehlung);
+  }
+}
+
+// Counts against the textbook complex functions, on a grid over each default view.
+// The reference rounds differently in the last bits, so the grid and limit are kept
+// where no orbit comes close enough to the circle for that to matter.
+TEST(Iterationszahl, AgreesWithComplexArithmeticOnAGrid) {
+  using K = std::complex<long double>;
+  const struct {
+    Formel formel;
+    K (*f)(K);
+  } formeln[] = {
+      {Formel::hoch2, [](K z) { return z * z; }},
+      {Formel::hoch3, [](K z) { return z * z * z; }},
+      {Formel::hoch4, [](K z) { return z * z * z * z; }},
+      {Formel::sinus, [](K z) { return std::sin(z); }},
+      {Formel::kosinus, [](K z) { return std::cos(z); }},
+  };
+  const K julia_c(-0.4L, 0.6L);
+  int falsch = 0;
+  for (const auto& fo : formeln) {
+    for (bool julia : {false, true}) {
+      const Modus modus = Mit(fo.formel, julia);
+      Ansicht a = Standard(modus, 12);
+      a.mag_j = julia_c.real();
+      a.imag_j = julia_c.imag();
+      for (int gy = 0; gy < 20; ++gy) {
+        for (int gx = 0; gx < 20; ++gx) {
+          const long double re = a.mag_min + (a.mag_max - a.mag_min) * (gx + 0.5L) / 20;
+          const long double im = a.imag_min + (a.imag_max - a.imag_min) * (gy + 0.5L) / 20;
+          const K p(re, im), c = julia ? julia_c : p;
+          K z = p;
+          int32_t i = 0;
+          while (std::norm(z) < 4 && i < a.iterationen) {
+            z = fo.f(z) + c;
+            ++i;
+          }
+          if (Iterationszahl(a, modus, re, im) != i && ++falsch <= 10)
+            ADD_FAILURE() << "formula " << int(fo.formel) << " julia " << julia << " at ("
+                          << double(re) << ", " << double(im) << "): reference " << i;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(falsch, 0);
+}
+
+TEST(Formeln, HyperbolicFunctionsAreExactNearZero) {
+  for (long double zi : {0.0L, 1e-17L, -1e-17L, 1e-16L, -1e-16L}) {
+    SCOPED_TRACE(double(zi));
+    EXPECT_EQ(Cosh(zi), 1.0L);
+    EXPECT_EQ(Sinh(zi), 0.0L);
+  }
+  EXPECT_NE(Sinh(2e-16L), 0.0L);
+  EXPECT_NEAR(double(Cosh(1)), std::cosh(1.0), 1e-15);
+  EXPECT_NEAR(double(Sinh(-1)), std::sinh(-1.0), 1e-15);
+  // The sine formula keeps a real orbit real.
+  long double nr, ni;
+  Schritt<Formel::sinus>(0.7L, 0, nr, ni);
+  EXPECT_EQ(nr, std::sin(0.7L));
+  EXPECT_EQ(ni, 0);
+}
+
+// The rasteriser must draw exactly what the plain written-out walk draws, pixel for
+// pixel and bit for bit, including the drift of extreme zooms where pixels are
+// written twice or skipped.
+struct Vergleich {
+  const char* name;
+  Modus modus;
+  int32_t breite, hoehe, limit;
+  long double mag_min, mag_max, imag_min, imag_max, mag_j = 0, imag_j = 0;
+};
+
+TEST(Berechnen, MatchesThePlainWalkBitForBit) {
+  // Escape counts hide last-bit differences except close to the boundary, so most
+  // cases are deep zooms onto a boundary point, coloured with Random so that every
+  // count shows.
+  const auto tief = [](Formel f, bool julia, long double re, long double im, long double cr = 0,
+                       long double ci = 0) {
+    const long double h = 2e-14L;
+    return Vergleich{"deep zoom", Mit(f, julia, Farbschema::Bunt), 40, 40, 1000, re - h, re + h,
+                     im - h, im + h, cr, ci};
+  };
+  const Vergleich faelle[] = {
+      {"z^2 default", Mit(Formel::hoch2), 120, 90, 50, -2, 1, -1.5L, 1.5L},
+      {"seahorse valley", Mit(Formel::hoch2, false, Farbschema::Eis), 64, 64, 400, -0.75L,
+       -0.74L, 0.095L, 0.105L},
+      {"z^4", Mit(Formel::hoch4, false, Farbschema::Grau), 70, 50, 60, -1.5L, 1, -1.5L, 1.5L},
+      {"sin", Mit(Formel::sinus, false, Farbschema::Bunt), 60, 60, 40, -1.5L, 1.5L, -1.5L,
+       1.5L},
+      {"cos Julia", Mit(Formel::kosinus, true, Farbschema::Monochrom), 60, 40, 40, -2, 2, -2,
+       2, 0.1L, -0.2L},
+      {"reversed bounds", Mit(Formel::hoch2, false, Farbschema::Gruen), 40, 40, 30, 1, -2, 1.5L,
+       -1.5L},
+      {"drifting extreme zoom", Mit(Formel::hoch2, false, Farbschema::Bunt), 200, 30, 30, -1.25L,
+       -1.25L + 0x1p-55L, 0.02L, 0.02L + 0x1p-58L},
+      tief(Formel::hoch2, false, -0.696725562168639274L, -0.263688098889424013L),
+      tief(Formel::hoch3, false, 0.366699457921282613L, 0.641724051362244573L),
+      tief(Formel::hoch4, false, -0.568604457773536374L, -0.409036408802221777L),
+      tief(Formel::kosinus, false, -1.539450918869150807L, -0.154471726435382067L),
+      tief(Formel::hoch3, true, -0.109272861938401101L, -0.669500255622443534L, 0.3L, 0.5L),
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << f.name << ", formula " << int(f.modus.formel)
+                                    << (f.modus.julia ? ", Julia" : ""));
+    Ansicht a;
+    a.iterationen = f.limit;
+    a.zufall = 0x9A3C71;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    a.mag_j = f.mag_j;
+    a.imag_j = f.imag_j;
+    // Skipped pixels keep what the image held: start both from the same pattern.
+    Speicherbild bild(f.breite, f.hoehe), erwartet(f.breite, f.hoehe);
+    for (int32_t y = 0; y < f.hoehe; ++y)
+      for (int32_t x = 0; x < f.breite; ++x) {
+        bild.SetzePixel(x, y, Farbe(0x10203 * (x + 7 * y)) & 0xFFFFFF);
+        erwartet.SetzePixel(x, y, bild.Pixel(x, y));
+      }
+    Berechnen(a, f.modus, f.breite, f.hoehe, bild);
+    grundlinie::Berechnen(a, f.modus, f.breite, f.hoehe, erwartet);
+    EXPECT_EQ(bild.Pixeldaten(), erwartet.Pixeldaten());
+  }
+}
+
+// Views and sizes the walk can do nothing sensible with must end quietly: nothing
+// thrown, no endless loop, the image sized as asked and only reachable pixels drawn.
+struct Entartet {
+  const char* name;
+  int32_t breite, hoehe;
+  long double mag_min, mag_max, imag_min, imag_max;
+  int32_t bild_breite, bild_hoehe;  // the image afterwards
+  int32_t gezeichnet;               // how many pixels are no longer white
+};
+
+TEST(Berechnen, DegenerateViewsAndSizes) {
+  constexpr long double inf = std::numeric_limits<long double>::infinity();
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const Entartet faelle[] = {
+      {"width 0", 0, 10, -2, 1, -1.5L, 1.5L, 0, 10, 0},
+      {"negative width", -5, 10, -2, 1, -1.5L, 1.5L, 0, 10, 0},
+      {"height 0 on the deciding axis", 10, 0, -2, 1, -1.5L, 1.5L, 10, 0, 0},
+      {"negative height", 10, -3, -2, 1, -1.5L, 1.5L, 10, 0, 0},
+      {"height 0, width deciding", 10, 0, -2, 2, -1, 1, 10, 0, 0},
+      {"both extents 0", 10, 10, 0.5L, 0.5L, 0.25L, 0.25L, 10, 10, 0},
+      {"infinite extent", 10, 10, -inf, 1, -1.5L, 1.5L, 10, 10, 0},
+      {"NaN bound", 10, 10, nan, 1, -1.5L, 1.5L, 10, 10, 0},
+      {"NaN extent", 10, 10, -2, 1, nan, 1.5L, 10, 10, 0},
+      // 1e-4940 is subnormal: the scale overflows to infinity.
+      {"extent below the number range", 10, 10, 0, 1e-4940L, 0, 0, 10, 10, 0},
+      // The step is far below the spacing of numbers around 1 but not around 0: the
+      // first column is drawn, then the walk cannot move on.
+      {"step too small for the columns", 10, 10, 1, 1 + 0x1p-62L, 0, 0x1p-63L, 10, 10, 10},
+      // Here the rows stall at once, right after the first pixel.
+      {"step too small for the rows", 10, 10, 0, 0x1p-63L, 1, 1 + 0x1p-62L, 10, 10, 1},
+      // Far out in the plane the squares overflow and count as escaped: all black.
+      {"squares overflow", 16, 16, -1e3000L, 1e3000L, -1e3000L, 1e3000L, 16, 16, 256},
+      {"bounds at the top of the range", 8, 8, std::numeric_limits<long double>::max() / 2,
+       std::numeric_limits<long double>::max(), 0, 1, 8, 8, 64},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a;
+    a.iterationen = 20;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    Speicherbild bild;
+    EXPECT_NO_THROW(Berechnen(a, Mit(Formel::hoch2), f.breite, f.hoehe, bild));
+    EXPECT_EQ(bild.Breite(), f.bild_breite);
+    EXPECT_EQ(bild.Hoehe(), f.bild_hoehe);
+    int gezeichnet = 0;
+    for (Farbe p : bild.Pixeldaten()) gezeichnet += p != Weiss;
+    EXPECT_EQ(gezeichnet, f.gezeichnet);
+  }
+}
+
+TEST(Berechnen, StalledColumnsKeepTheFirstColumnDrawn) {
+  Ansicht a;
+  a.iterationen = 20;
+  a.mag_min = 1;
+  a.mag_max = 1 + 0x1p-62L;
+  a.imag_min = 0;
+  a.imag_max = 0x1p-63L;
+  Speicherbild bild;
+  Berechnen(a, Mit(Formel::hoch2), 10, 10, bild);
+  for (int32_t y = 0; y < 10; ++y) {
+    EXPECT_NE(bild.Pixel(0, y), Weiss) << "row " << y;
+    EXPECT_EQ(bild.Pixel(1, y), Weiss) << "row " << y;
+  }
+}
+
+TEST(Berechnen, HugeJuliaConstantEscapesAfterOneStep) {
+  const Modus modus = Mit(Formel::hoch2, true, Farbschema::Grau);
+  Ansicht a = Standard(modus);
+  a.mag_j = 1e4000L;
+  Speicherbild bild;
+  Berechnen(a, modus, 64, 64, bild);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      const int32_t dx = x - 32, dy = y - 32;
+      // Inside the disc one step lands at 1e4000, whose square overflows.
+      const int32_t erwartet = dx * dx + dy * dy < 32 * 32 ? 1 : 0;
+      if (dx * dx + dy * dy == 32 * 32) continue;
+      ASSERT_EQ(ZaehlungAusGrau(bild.Pixel(x, y)), erwartet) << x << "," << y;
+    }
+}
+
+TEST(Berechnen, LimitZeroOrBelowPaintsEverythingBlack) {
+  for (int32_t limit : {0, -1, std::numeric_limits<int32_t>::min()}) {
+    for (Farbschema s : {Farbschema::Feuer, Farbschema::Eis, Farbschema::Gruen, Farbschema::Grau,
+                         Farbschema::Bunt, Farbschema::Monochrom}) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << " scheme " << int(s));
+      const Modus modus = Mit(Formel::hoch2, false, s);
+      Ansicht a = Standard(modus, limit);
+      Speicherbild bild;
+      Berechnen(a, modus, 30, 20, bild);
+      for (Farbe p : bild.Pixeldaten()) ASSERT_EQ(p, Schwarz);
+    }
+  }
+}
+
+TEST(Berechnen, ResizesTheImageItIsGiven) {
+  const Modus modus = Mit(Formel::hoch2);
+  Ansicht a = Standard(modus);
+  Speicherbild bild(3, 3);
+  Berechnen(a, modus, 40, 25, bild);
+  EXPECT_EQ(bild.Breite(), 40);
+  EXPECT_EQ(bild.Hoehe(), 25);
+  Berechnen(a, modus, 8, 60, bild);
+  EXPECT_EQ(bild.Breite(), 8);
+  EXPECT_EQ(bild.Hoehe(), 60);
+}
+
+}  // namespace

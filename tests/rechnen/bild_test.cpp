@@ -1,0 +1,55 @@
+// The in-memory image: resizing, pixel access and sizes it cannot hold.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <new>
+
+#include "rechnen/bild.h"
+
+namespace {
+
+using namespace rechnen;
+
+TEST(Speicherbild, ResizeKeepsTopLeftAndFillsWhite) {
+  Speicherbild b(3, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) b.SetzePixel(x, y, RGB(x, y, 7));
+  b.SetzeBreite(5);
+  b.SetzeHoehe(4);
+  ASSERT_EQ(b.Breite(), 5);
+  ASSERT_EQ(b.Hoehe(), 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      EXPECT_EQ(b.Pixel(x, y), x < 3 && y < 2 ? RGB(x, y, 7) : Weiss) << x << "," << y;
+  b.SetzeBreite(2);
+  b.SetzeHoehe(1);
+  EXPECT_EQ(b.Pixeldaten(), (std::vector<Farbe>{RGB(0, 0, 7), RGB(1, 0, 7)}));
+}
+
+TEST(Speicherbild, WritesAndReadsOutsideAreHarmless) {
+  Speicherbild b(2, 2);
+  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2},
+                      {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}})
+    b.SetzePixel(x, y, Schwarz);
+  EXPECT_EQ(b.Pixeldaten(), std::vector<Farbe>(4, Weiss));
+  EXPECT_EQ(b.Pixel(5, 5), Schwarz);
+}
+
+TEST(Speicherbild, NegativeSizesCountAsZero) {
+  Speicherbild b(-4, 3);
+  EXPECT_EQ(b.Breite(), 0);
+  EXPECT_EQ(b.Hoehe(), 3);
+  EXPECT_TRUE(b.Pixeldaten().empty());
+}
+
+TEST(Speicherbild, SizeBeyondMemoryThrowsAndKeepsTheImage) {
+  Speicherbild b(2, 1);
+  b.SetzePixel(1, 0, Schwarz);
+  constexpr int32_t max = std::numeric_limits<int32_t>::max();
+  EXPECT_THROW(b.Groesse(max, max), std::bad_alloc);
+  EXPECT_EQ(b.Breite(), 2);
+  EXPECT_EQ(b.Hoehe(), 1);
+  EXPECT_EQ(b.Pixel(1, 0), Schwarz);
+}
+
+}  // namespace
