@@ -1,0 +1,86 @@
+// QImage-backed pictures with per-pixel access in 0x00BBGGRR colours.
+#include "bitmap.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "fehler.h"
+
+namespace plattform {
+
+namespace {
+
+QRgb ZuQRgb(rechnen::Farbe f) { return qRgb(int(f & 0xFF), int((f >> 8) & 0xFF), int((f >> 16) & 0xFF)); }
+
+rechnen::Farbe AusQRgb(QRgb c) { return rechnen::RGB(uint32_t(qRed(c)), uint32_t(qGreen(c)), uint32_t(qBlue(c))); }
+
+[[noreturn]] void KeinSpeicher(int fehlernummer) {
+  if (fehlernummer != 0) throw Fehler(QString::fromLocal8Bit(std::strerror(fehlernummer)));
+  throw Fehler(QStringLiteral("Out of system resources"));
+}
+
+// Memory the system could ever give an image: asking for more would be granted by
+// overcommit and then end the process when touched.
+uint64_t Arbeitsspeicher() {
+  const long seiten = sysconf(_SC_PHYS_PAGES);
+  const long seite = sysconf(_SC_PAGESIZE);
+  if (seiten <= 0 || seite <= 0) return UINT64_MAX;
+  return uint64_t(seiten) * uint64_t(seite);
+}
+
+}  // namespace
+
+QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format) {
+  const int tiefe = QImage::toPixelFormat(format).bitsPerPixel();
+  // Rows are padded to 4 bytes; both sides are below 2^31, so this cannot wrap.
+  const uint64_t zeile = (uint64_t(breite) * uint64_t(tiefe) + 31) / 32 * 4;
+  if (zeile * uint64_t(hoehe) > Arbeitsspeicher()) KeinSpeicher(ENOMEM);
+  errno = 0;
+  QImage bild(breite, hoehe, format);
+  if (bild.isNull()) KeinSpeicher(errno);
+  return bild;
+}
+
+Bitmap::Bitmap(int32_t breite, int32_t hoehe) { Groesse(breite, hoehe); }
+
+rechnen::Farbe Bitmap::Pixel(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= breite_ || y >= hoehe_) return rechnen::Schwarz;
+  return AusQRgb(reinterpret_cast<const QRgb*>(bild_.constScanLine(y))[x]);
+}
+
+void Bitmap::SetzePixel(int32_t x, int32_t y, rechnen::Farbe farbe) {
+  if (x < 0 || y < 0 || x >= breite_ || y >= hoehe_) return;
+  reinterpret_cast<QRgb*>(bild_.scanLine(y))[x] = ZuQRgb(farbe);
+}
+
+void Bitmap::Groesse(int32_t breite, int32_t hoehe) {
+  breite = std::max(breite, 0);
+  hoehe = std::max(hoehe, 0);
+  if (breite == breite_ && hoehe == hoehe_) return;
+  QImage neu;
+  if (breite > 0 && hoehe > 0) {
+    neu = NeuesBild(breite, hoehe, QImage::Format_RGB32);
+    neu.fill(Qt::white);
+    const int32_t b = std::min(breite, breite_);
+    const int32_t h = std::min(hoehe, hoehe_);
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(neu.scanLine(y), bild_.constScanLine(y), size_t(b) * sizeof(QRgb));
+  }
+  bild_ = std::move(neu);
+  breite_ = breite;
+  hoehe_ = hoehe;
+}
+
+void ZeichneGestreckt(QPainter& painter, const QRect& ziel, const Bitmap& bitmap) {
+  if (bitmap.Leer()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(ziel, bitmap.Bild());
+  painter.restore();
+}
+
+}  // namespace plattform

@@ -1,0 +1,276 @@
+// spiralis-render: renders one view into a picture file from the command line, with
+// the same core and the same picture writers as the windowed program.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "plattform/bilddatei.h"
+#include "plattform/bitmap.h"
+#include "plattform/fehler.h"
+#include "plattform/zahltext.h"
+#include "rechnen/berechnen.h"
+#include "rechnen/reset.h"
+
+namespace {
+
+using namespace rechnen;
+
+constexpr const char* Hilfe =
+    "Usage: spiralis-render [options] OUTPUT\n"
+    "\n"
+    "Renders one view of an escape-time fractal into the picture file OUTPUT: a Windows\n"
+    "bitmap when the name ends in \"bmp\", JPEG data (quality 100) for any other name.\n"
+    "The picture is the one the windowed program's export writes for the same view.\n"
+    "\n"
+    "Options:\n"
+    "  --formula z2|z3|z4|sin|cos   iteration formula (default z2)\n"
+    "  --julia RE,IM                Julia mode with the constant RE + IM i\n"
+    "                               (default: standard mode, c is each pixel's point)\n"
+    "  --view MAGMIN,MAGMAX,IMAGMIN,IMAGMAX\n"
+    "                               the plane bounds: real part of the left edge and\n"
+    "                               where the real extent reaches to, imaginary part of\n"
+    "                               the top row and where the imaginary extent reaches to\n"
+    "                               (default: the default view of formula and mode)\n"
+    "  --iterations N               iteration limit (default 50)\n"
+    "  --scheme feuer|eis|gruen|grau|random|monochrom\n"
+    "                               colour scheme (default feuer)\n"
+    "  --random-base N              base of the random scheme, 1 to 16777215\n"
+    "                               (default: the value the program starts with)\n"
+    "  --size WxH                   picture size in pixels (default 500x500)\n"
+    "  --help                       show this text and exit\n"
+    "  --version                    show the version and exit\n"
+    "\n"
+    "Numbers use \".\" as the decimal separator whatever the locale and are read to the\n"
+    "full 80-bit precision. Exit status: 0 written, 1 render or write failed (the\n"
+    "target is left as it was), 2 bad arguments (nothing written).\n"
+    "\n"
+    "Example:\n"
+    "  spiralis-render --view=-0.75,-0.74,0.095,0.105 --iterations 1000 \\\n"
+    "                  --scheme eis --size 1920x1080 seahorse.jpg\n";
+
+struct Argumentfehler {
+  std::string text;
+};
+
+[[noreturn]] void Falsch(const std::string& option, const QString& grund) {
+  throw Argumentfehler{option + ": " + grund.toStdString()};
+}
+
+long double Zahl(const std::string& option, const QString& text) {
+  try {
+    return plattform::StrToFloat(text, QLatin1Char('.'));
+  } catch (const plattform::Fehler& e) {
+    Falsch(option, e.Meldung());
+  }
+}
+
+std::vector<long double> Zahlen(const std::string& option, const QString& text, int anzahl) {
+  const QStringList teile = text.split(QLatin1Char(','));
+  if (teile.size() != anzahl)
+    Falsch(option, QStringLiteral("expects %1 numbers separated by commas, got '%2'")
+                       .arg(anzahl)
+                       .arg(text));
+  std::vector<long double> werte;
+  for (const QString& t : teile) werte.push_back(Zahl(option, t));
+  return werte;
+}
+
+int32_t Ganzzahl(const std::string& option, const QString& text, int32_t min, int32_t max) {
+  int32_t wert = 0;
+  try {
+    wert = plattform::StrToInt(text);
+  } catch (const plattform::Fehler& e) {
+    Falsch(option, e.Meldung());
+  }
+  if (wert < min || wert > max)
+    Falsch(option, QStringLiteral("%1 lies outside %2 to %3").arg(wert).arg(min).arg(max));
+  return wert;
+}
+
+int32_t Seite(const QString& text) {
+  bool nur_ziffern = !text.isEmpty();
+  for (QChar c : text) nur_ziffern &= c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  if (!nur_ziffern)
+    Falsch("--size", QStringLiteral("expects WIDTHxHEIGHT in pixels, e.g. 500x500"));
+  return Ganzzahl("--size", text, 1, 2147483647);
+}
+
+struct Auftrag {
+  Ansicht ansicht;
+  Modus modus;
+  int32_t breite = 500;
+  int32_t hoehe = 500;
+  QString ausgabe;
+};
+
+// Counts the pixels as they are written and, once a render has taken a second,
+// shows how far it is on a terminal.
+class Fortschritt final : public Bild {
+ public:
+  Fortschritt(Bild& ziel, uint64_t gesamt, bool zeigen)
+      : ziel_(ziel), gesamt_(gesamt), zeigen_(zeigen), start_(std::chrono::steady_clock::now()) {}
+  ~Fortschritt() override {
+    if (gezeigt_) std::fputs("\r                              \r", stderr);
+  }
+
+  int32_t Breite() const override { return ziel_.Breite(); }
+  int32_t Hoehe() const override { return ziel_.Hoehe(); }
+  void SetzeBreite(int32_t b) override { ziel_.SetzeBreite(b); }
+  void SetzeHoehe(int32_t h) override { ziel_.SetzeHoehe(h); }
+  Farbe Pixel(int32_t x, int32_t y) const override { return ziel_.Pixel(x, y); }
+  void SetzePixel(int32_t x, int32_t y, Farbe f) override {
+    ziel_.SetzePixel(x, y, f);
+    if (zeigen_ && (++geschrieben_ & 0x3FF) == 0) Melde();
+  }
+
+ private:
+  void Melde() {
+    const auto jetzt = std::chrono::steady_clock::now();
+    if (jetzt - start_ < std::chrono::seconds(1) || jetzt - zuletzt_ < std::chrono::milliseconds(200))
+      return;
+    zuletzt_ = jetzt;
+    const uint64_t prozent = std::min<uint64_t>(99, geschrieben_ * 100 / std::max<uint64_t>(gesamt_, 1));
+    std::fprintf(stderr, "\rspiralis-render: %3u %%", unsigned(prozent));
+    gezeigt_ = true;
+  }
+
+  Bild& ziel_;
+  uint64_t gesamt_;
+  bool zeigen_;
+  uint64_t geschrieben_ = 0;
+  bool gezeigt_ = false;
+  std::chrono::steady_clock::time_point start_, zuletzt_{};
+};
+
+Auftrag Lies(int argc, char** argv) {
+  Auftrag a;
+  std::optional<std::vector<long double>> ansicht, julia;
+  std::optional<int32_t> iterationen, zufall;
+  bool nur_dateien = false;
+  for (int k = 1; k < argc; ++k) {
+    std::string arg = argv[k];
+    if (nur_dateien || arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
+      if (!nur_dateien && arg == "--") {
+        nur_dateien = true;
+        continue;
+      }
+      if (!nur_dateien && arg.size() > 1 && arg[0] == '-')
+        throw Argumentfehler{arg + ": unknown option (see --help)"};
+      if (!a.ausgabe.isEmpty())
+        throw Argumentfehler{"OUTPUT: only one output file may be given"};
+      a.ausgabe = QString::fromLocal8Bit(argv[k]);
+      continue;
+    }
+    std::string option = arg, wert;
+    bool hat_wert = false;
+    if (const auto gleich = arg.find('='); gleich != std::string::npos) {
+      option = arg.substr(0, gleich);
+      wert = arg.substr(gleich + 1);
+      hat_wert = true;
+    }
+    if (option == "--help") {
+      std::fputs(Hilfe, stdout);
+      std::exit(0);
+    }
+    if (option == "--version") {
+      std::printf("spiralis-render %s\n", SPIRALIS_VERSION);
+      std::exit(0);
+    }
+    const bool kennt = option == "--formula" || option == "--julia" || option == "--view" ||
+                       option == "--iterations" || option == "--scheme" ||
+                       option == "--random-base" || option == "--size";
+    if (!kennt) throw Argumentfehler{option + ": unknown option (see --help)"};
+    if (!hat_wert) {
+      if (k + 1 >= argc) throw Argumentfehler{option + ": a value is missing"};
+      wert = argv[++k];
+    }
+    const QString text = QString::fromLocal8Bit(wert.c_str());
+    if (option == "--formula") {
+      if (wert == "z2") a.modus.formel = Formel::hoch2;
+      else if (wert == "z3") a.modus.formel = Formel::hoch3;
+      else if (wert == "z4") a.modus.formel = Formel::hoch4;
+      else if (wert == "sin") a.modus.formel = Formel::sinus;
+      else if (wert == "cos") a.modus.formel = Formel::kosinus;
+      else Falsch(option, QStringLiteral("'%1' is none of z2, z3, z4, sin, cos").arg(text));
+    } else if (option == "--julia") {
+      julia = Zahlen(option, text, 2);
+    } else if (option == "--view") {
+      ansicht = Zahlen(option, text, 4);
+    } else if (option == "--iterations") {
+      iterationen = Ganzzahl(option, text, INT32_MIN, INT32_MAX);
+    } else if (option == "--scheme") {
+      if (wert == "feuer") a.modus.schema = Farbschema::Feuer;
+      else if (wert == "eis") a.modus.schema = Farbschema::Eis;
+      else if (wert == "gruen") a.modus.schema = Farbschema::Gruen;
+      else if (wert == "grau") a.modus.schema = Farbschema::Grau;
+      else if (wert == "random") a.modus.schema = Farbschema::Bunt;
+      else if (wert == "monochrom") a.modus.schema = Farbschema::Monochrom;
+      else
+        Falsch(option,
+               QStringLiteral("'%1' is none of feuer, eis, gruen, grau, random, monochrom")
+                   .arg(text));
+    } else if (option == "--random-base") {
+      zufall = Ganzzahl(option, text, 1, ZufallMax);
+    } else if (option == "--size") {
+      const qsizetype x = text.indexOf(QLatin1Char('x'));
+      if (x < 0) Falsch(option, QStringLiteral("expects WIDTHxHEIGHT in pixels, e.g. 500x500"));
+      a.breite = Seite(text.left(x));
+      a.hoehe = Seite(text.mid(x + 1));
+    }
+  }
+  if (a.ausgabe.isEmpty()) throw Argumentfehler{"OUTPUT: no output file given (see --help)"};
+
+  a.modus.julia = julia.has_value();
+  // The program's first view: the same generator, unseeded, draws the same base.
+  Zufallsgenerator generator;
+  Reset(a.ansicht, a.modus, generator);
+  if (julia) {
+    a.ansicht.mag_j = (*julia)[0];
+    a.ansicht.imag_j = (*julia)[1];
+  }
+  if (ansicht) {
+    a.ansicht.mag_min = (*ansicht)[0];
+    a.ansicht.mag_max = (*ansicht)[1];
+    a.ansicht.imag_min = (*ansicht)[2];
+    a.ansicht.imag_max = (*ansicht)[3];
+  }
+  if (iterationen) a.ansicht.iterationen = *iterationen;
+  if (zufall) a.ansicht.zufall = *zufall;
+  return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Auftrag auftrag;
+  try {
+    auftrag = Lies(argc, argv);
+  } catch (const Argumentfehler& e) {
+    std::fprintf(stderr, "spiralis-render: %s\n", e.text.c_str());
+    return 2;
+  }
+  try {
+    plattform::Bitmap bild;
+    {
+      Fortschritt fortschritt(bild, uint64_t(auftrag.breite) * uint64_t(auftrag.hoehe),
+                              isatty(STDERR_FILENO) != 0);
+      Berechnen(auftrag.ansicht, auftrag.modus, auftrag.breite, auftrag.hoehe, fortschritt);
+    }
+    plattform::SpeichereBild(bild, auftrag.ausgabe);
+  } catch (const plattform::Fehler& e) {
+    std::fprintf(stderr, "spiralis-render: %s\n", qPrintable(plattform::MitPunkt(e.Meldung())));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "spiralis-render: %s\n", "Out of memory.");
+    return 1;
+  }
+  return 0;
+}
