@@ -234,6 +234,10 @@ void SchreibeDatei(const QString& name, const QByteArray& daten) {
     SchreibeDirekt(pfad, daten);
     return;
   }
+  // QSaveFile words a target it may not write in its own way; the system's reason
+  // is what the user needs to see.
+  if (info.exists() && ::access(QFile::encodeName(pfad).constData(), W_OK) != 0)
+    NichtErstellt(pfad, Systemgrund(errno));
   QSaveFile datei(pfad);
   if (!datei.open(QIODevice::WriteOnly)) NichtErstellt(pfad, datei.errorString());
   if (datei.write(daten) != daten.size()) {
