@@ -1,0 +1,41 @@
+// Spiralis: shows the info picture for a second while the windows are made, then
+// runs until the main window closes.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <chrono>
+#include <thread>
+
+#include "hauptfenster/spiralis.h"
+#include "hauptfenster/splash.h"
+#include "hauptfenster/start.h"
+#include "plattform/fehler.h"
+
+namespace {
+
+// Paints the window now, before any event loop runs: the window system has to map it
+// first, so wait for that without taking any input.
+void SofortZeichnen(QWidget* w) {
+  QElapsedTimer uhr;
+  uhr.start();
+  while ((w->windowHandle() == nullptr || !w->windowHandle()->isExposed()) && uhr.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  loading = new Tloading();
+  loading->show();
+  SofortZeichnen(loading);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  QApplication::setApplicationName(QStringLiteral("Spiralis"));
+  plattform::SetzeTitel(QStringLiteral("Spiralis"));
+  ErzeugeFenster();
+  loading->hide();
+  spiralis->show();
+  return app.exec();
+}

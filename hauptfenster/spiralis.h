@@ -1,0 +1,138 @@
+// The main window: the render area with its backing image, the render driver, the
+// delayed re-render, the status bar and both menus with the mode switching.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+
+#include "plattform/bitmap.h"
+#include "rechnen/ansicht.h"
+#include "rechnen/modus.h"
+#include "rechnen/zufall.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TSpiralis;
+
+// The one view state of the program, its backing image and the generator behind the
+// Random scheme's base.
+extern rechnen::Ansicht Ansicht;
+extern plattform::Bitmap puffer;
+extern rechnen::Zufallsgenerator Zufall;
+
+// The render area between menu bar and status bar. Pointer positions are relative
+// to its top-left corner.
+class Zeichenflaeche : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Zeichenflaeche(TSpiralis* fenster);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  TSpiralis* fenster_;
+};
+
+// The status bar: 22 pixels high, three panels side by side from the left whose
+// widths the program sets; they never make the window wider.
+class Statusleiste : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Statusleiste(QWidget* eltern);
+  QLabel* Panels[3];
+  void SetzeBreite(int panel, int breite);
+  int Breite(int panel) const;
+
+ private:
+  void Anordnen();
+  int breiten_[3] = {140, 140, 40};
+};
+
+class TSpiralis : public QMainWindow {
+  Q_OBJECT
+ public:
+  TSpiralis();
+
+  Zeichenflaeche* Flaeche;
+  Statusleiste* StatusBar;
+  QTimer* Timer;
+
+  QMenuBar* MainMenu;
+  QMenu *Steuerung1, *Haupt1, *Optionen1, *Formel1;
+  QAction *Reset1, *Juliamenge2, *N4, *Beenden1;
+  QAction *Feuer2, *Eis2, *Gruen2, *Grau2, *Bunt2, *Monochrom2;
+  QAction *Bildspeichern1, *ManuelleEingabe2, *Rueckschau2, *Multipass2, *N1, *Info2;
+  QAction *hoch21, *hoch31, *hoch41, *sin1, *cos1;
+
+  QMenu *Rechtsklick, *Farbschema1, *Formel2;
+  QAction *Feuer1, *Eis1, *Gruen1, *Grau1, *Bunt1, *Monochrom1;
+  QAction *hoch22, *hoch32, *hoch42, *sin2, *cos2;
+  QAction *Juliamenge1, *standard1, *N3, *Speichern1, *ManuelleEingabe1, *Rueckschau1,
+      *Multipass1, *N2, *Info1, *Beenden2;
+
+  // The mode settings as the check marks hold them at this moment.
+  rechnen::Modus Modus() const;
+  // The render area's size, read anew at every use.
+  int32_t RenderBreite() const;
+  int32_t RenderHoehe() const;
+
+  void Berechnen(int32_t width, int32_t height, rechnen::Bild& bild);
+  void VorBerechnen();
+  void Reset();
+  long double ScreenToGauss(int32_t pixel, int32_t width, int32_t height, uint8_t Achse);
+  int32_t GaussToScreen(long double value, long double width, long double height, uint8_t Achse);
+  void MenuWechsel(QAction* first, QAction* second);
+  void MenuWechsel2(QAction* first, QAction* second);
+  void SendToManuell();
+
+  void FormCreate();
+  void FormPaint(QPainter& painter);
+  void FormResize();
+  void TimerTimer();
+  void FormKeyPress(char16_t& Key);
+
+  void Feuer1Click(QObject* Sender);
+  void Eis1Click(QObject* Sender);
+  void Gruen1Click(QObject* Sender);
+  void Grau1Click(QObject* Sender);
+  void Bunt1Click(QObject* Sender);
+  void Monochrom1Click(QObject* Sender);
+  void hoch21Click(QObject* Sender);
+  void hoch31Click(QObject* Sender);
+  void hoch41Click(QObject* Sender);
+  void sin1Click(QObject* Sender);
+  void cos1Click(QObject* Sender);
+  void Juliamenge1Click(QObject* Sender);
+  void Juliamenge2Click(QObject* Sender);
+  void standard1Click(QObject* Sender);
+  void Speichern1Click(QObject* Sender);
+  void ManuelleEingabe1Click(QObject* Sender);
+  void Rueckschau1Click(QObject* Sender);
+  void Multipass1Click(QObject* Sender);
+  void Info1Click(QObject* Sender);
+  void Beenden1Click(QObject* Sender);
+
+ signals:
+  // After each pass of a render has reached the screen, with the pass's size.
+  void Durchgang(int breite, int hoehe);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QAction* Punkt(QMenu* menu, const char* name, const QString& text, bool haken,
+                 void (TSpiralis::*handler)(QObject*), int taste = 0);
+  QAction* Trenner(QMenu* menu, const char* name);
+  void Durchlauf(int32_t breite, int32_t hoehe);
+};
+
+extern TSpiralis* spiralis;
+
+// Ends the process at once with exit code 0: no question, no window's close handling.
+[[noreturn]] void SofortBeenden();
