@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Starts the real program on an X display (run under xvfb-run), checks the info picture
+# and the first picture on screen, switches to the Eis colours with F2 and ends the
+# program with Escape. Screenshots are left in the folder given as second argument.
+set -u
+programm=$1
+ordner=$2
+mkdir -p "$ordner"
+rm -f "$ordner"/*.png
+
+fehler() {
+  echo "FAIL: $*"
+  kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# The visible windows titled "Spiralis", one "id width height x y" line each.
+fenster() {
+  for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "$id $WIDTH $HEIGHT $X $Y"
+  done
+}
+
+# The colour of a screen pixel as "r,g,b".
+farbe() {
+  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:
+}
+
+"$programm" &
+pid=$!
+
+# The borderless 400 x 300 info window comes first, alone.
+info=""
+for _ in $(seq 1 50); do
+  info=$(fenster | awk '$2 == 400 && $3 == 300')
+  [ -n "$info" ] && break
+  sleep 0.05
+done
+[ -n "$info" ] || fehler "no info window"
+import -window root "$ordner/info.png"
+fenster | awk '$2 != 400' | grep -q . && fehler "main window shown together with the info window"
+
+# Then the main window, 500 pixels wide, with the info window gone.
+haupt=""
+for _ in $(seq 1 100); do
+  haupt=$(fenster | awk '$2 == 500')
+  [ -n "$haupt" ] && break
+  sleep 0.1
+done
+[ -n "$haupt" ] || fehler "no main window"
+[ "$(fenster | wc -l)" -eq 1 ] || fehler "more than the main window visible: $(fenster)"
+read -r id breite hoehe x y <<< "$haupt"
+# The render area is 500 x 500 and ends where the 22-pixel status bar begins.
+unten=$((y + hoehe - 22))
+oben=$((unten - 500))
+
+warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates
+  local name=$1
+  shift
+  for _ in $(seq 1 60); do
+    import -window root "$ordner/$name.png"
+    local alle=1
+    local punkte=("$@")
+    for p in "${punkte[@]}"; do
+      read -r px py soll <<< "$p"
+      [ "$(farbe "$ordner/$name.png" $((x + px)) $((oben + py)))" = "$soll" ] || alle=0
+    done
+    [ $alle -eq 1 ] && return 0
+    sleep 0.2
+  done
+  for p in "$@"; do
+    read -r px py soll <<< "$p"
+    echo "$name: pixel $px,$py is $(farbe "$ordner/$name.png" $((x + px)) $((oben + py))), expected $soll"
+  done
+  return 1
+}
+
+# Default view, Feuer: -2 - 1.5i escapes at once, 0 + 0i stays, 0.88 + 0i escapes
+# after two steps.
+warte_auf feuer "10 10 0,0,0" "333 250 255,255,254" "480 250 31,0,0" ||
+  fehler "first picture not as expected"
+
+xdotool windowfocus --sync "$id"
+xdotool key F2
+warte_auf eis "10 10 0,0,0" "333 250 254,255,255" "480 250 0,0,31" ||
+  fehler "F2 did not switch to the Eis colours"
+
+xdotool key Escape
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fehler "Escape did not end the program"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: exit code $status after Escape"; exit 1; }
