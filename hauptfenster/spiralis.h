@@ -23,18 +23,32 @@ extern plattform::Bitmap puffer;
 extern rechnen::Zufallsgenerator Zufall;
 
 // The render area between menu bar and status bar. Pointer positions are relative
-// to its top-left corner.
+// to its top-left corner. Besides the backing image it shows single pixels set on the
+// screen alone (the zoom outline and the pixels restored over it), which never reach
+// the backing image; a repaint from outside removes them, as it would on any screen.
 class Zeichenflaeche : public QWidget {
   Q_OBJECT
  public:
   explicit Zeichenflaeche(TSpiralis* fenster);
 
+  // Sets one screen pixel; pixels outside the area are skipped.
+  void SetzeBildschirmpixel(int32_t x, int32_t y, rechnen::Farbe farbe);
+  // Puts the screen pixels set in the region on the screen now.
+  void Zeige(const QRegion& bereich);
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   TSpiralis* fenster_;
+  QImage bildschirm_;        // transparent where the backing image shows
+  bool eigene_pixel_ = false;  // painting the screen pixels, not repainting
+  int rad_ = 0;              // wheel movement not yet making a whole step
 };
 
 // The status bar: 22 pixels high, three panels side by side from the left whose
@@ -94,6 +108,12 @@ class TSpiralis : public QMainWindow {
   void FormResize();
   void TimerTimer();
   void FormKeyPress(char16_t& Key);
+  void FormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void FormMouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void FormMouseWheelDown(Qt::KeyboardModifiers Shift, QPoint MousePos);
+  void FormMouseWheelUp(Qt::KeyboardModifiers Shift, QPoint MousePos);
+  void ClipApfel(int32_t x, int32_t y);
 
   void Feuer1Click(QObject* Sender);
   void Eis1Click(QObject* Sender);

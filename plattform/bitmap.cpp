@@ -13,10 +13,6 @@ namespace plattform {
 
 namespace {
 
-QRgb ZuQRgb(rechnen::Farbe f) { return qRgb(int(f & 0xFF), int((f >> 8) & 0xFF), int((f >> 16) & 0xFF)); }
-
-rechnen::Farbe AusQRgb(QRgb c) { return rechnen::RGB(uint32_t(qRed(c)), uint32_t(qGreen(c)), uint32_t(qBlue(c))); }
-
 [[noreturn]] void KeinSpeicher(int fehlernummer) {
   if (fehlernummer != 0) throw Fehler(QString::fromLocal8Bit(std::strerror(fehlernummer)));
   throw Fehler(QStringLiteral("Out of system resources"));
@@ -32,6 +28,12 @@ uint64_t Arbeitsspeicher() {
 }
 
 }  // namespace
+
+QRgb ZuQRgb(rechnen::Farbe f) { return qRgb(int(f & 0xFF), int((f >> 8) & 0xFF), int((f >> 16) & 0xFF)); }
+
+rechnen::Farbe AusQRgb(QRgb c) {
+  return rechnen::RGB(uint32_t(qRed(c)), uint32_t(qGreen(c)), uint32_t(qBlue(c)));
+}
 
 QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format) {
   const int tiefe = QImage::toPixelFormat(format).bitsPerPixel();

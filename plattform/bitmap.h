@@ -39,6 +39,10 @@ class Bitmap final : public rechnen::Bild {
   QImage bild_;
 };
 
+// Colours between the program's 0x00BBGGRR and Qt's 0xAARRGGBB.
+QRgb ZuQRgb(rechnen::Farbe farbe);
+rechnen::Farbe AusQRgb(QRgb farbe);
+
 // A QImage of the given size and format, or Fehler with the reason it cannot be had.
 QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format);
 

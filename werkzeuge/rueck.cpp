@@ -3,22 +3,62 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
+#include "rechnen/umriss.h"
 
 plattform::Bitmap rueckpuffer;
 Trueckschau* rueckschau = nullptr;
 
-Trueckschau::Trueckschau(QWidget* eltern)
-    : QWidget(eltern, Qt::Tool | Qt::WindowStaysOnTopHint) {
+using plattform::Sicher;
+
+Trueckschau::Trueckschau(QWidget* eltern) : QWidget(eltern, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setObjectName("rueckschau");
   setWindowTitle(QStringLiteral("Rückschau"));
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
   setAutoFillBackground(true);
-  resize(128, 146);
+  // With a tool window's narrow frame and small caption bar this is an outer size of
+  // about 128 x 146.
+  resize(120, 120);
+  if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
+    const QRect f = schirm->geometry();
+    move(f.x() + std::max(0, (f.width() - 128) / 2), f.y() + std::max(0, (f.height() - 146) / 2));
+  }
+}
+
+void Trueckschau::VorschauAktualisieren() {
+  spiralis->Berechnen(width(), height(), rueckpuffer);
+  const int32_t Wb = puffer.Breite(), Hb = puffer.Hoehe();
+  const int32_t Wr = rueckpuffer.Breite(), Hr = rueckpuffer.Hoehe();
+  // Through the plane: from the backing image's pixels to the preview's.
+  const auto abbilden = [&](int32_t v, uint8_t achse) {
+    return spiralis->GaussToScreen(spiralis->ScreenToGauss(v, Wb, Hb, achse), Wr, Hr, achse);
+  };
+  const int32_t ax = abbilden(Ansicht.anker_x, 0);
+  const int32_t hx = abbilden(Ansicht.halb_x, 0);
+  const int32_t ay = abbilden(Ansicht.anker_y, 1);
+  const int32_t hy = abbilden(Ansicht.halb_y, 1);
+  // Inverted in place: where two edges meet the same pixels, they cancel out.
+  rechnen::Umriss(ax, ay, hx, hy, Wr, Hr, [](int32_t x, int32_t y) {
+    rueckpuffer.SetzePixel(x, y, 0xFFFFFF - rueckpuffer.Pixel(x, y));
+  });
+  repaint();
+}
+
+void Trueckschau::FormPaint(QPainter& painter) {
+  plattform::ZeichneGestreckt(painter, rect(), rueckpuffer);
+}
+
+void Trueckschau::FormResize() {
+  rueckpuffer = plattform::Bitmap();
+  repaint();
 }
 
 void Trueckschau::FormClose() {
@@ -26,7 +66,38 @@ void Trueckschau::FormClose() {
   spiralis->Rueckschau2->setChecked(false);
 }
 
+void Trueckschau::FormKeyPress(char16_t& Key) {
+  if (Key != 27) return;
+  spiralis->Rueckschau1->setChecked(false);
+  spiralis->Rueckschau2->setChecked(false);
+  hide();
+}
+
+void Trueckschau::paintEvent(QPaintEvent*) {
+  Sicher([&] {
+    QPainter painter(this);
+    FormPaint(painter);
+  });
+}
+
+void Trueckschau::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Sicher([&] { FormResize(); });
+}
+
 void Trueckschau::closeEvent(QCloseEvent* e) {
-  plattform::Sicher([&] { FormClose(); });
+  Sicher([&] { FormClose(); });
   QWidget::closeEvent(e);
+}
+
+void Trueckschau::keyPressEvent(QKeyEvent* e) {
+  const QString text = e->text();
+  if (text.isEmpty()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  Sicher([&] {
+    char16_t Key = text.front().unicode();
+    FormKeyPress(Key);
+  });
 }
