@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the real program on an X display (run under xvfb-run), checks the info picture
-# and the first picture on screen, switches to the Eis colours with F2 and ends the
-# program with Escape. Screenshots are left in the folder given as second argument.
+# and the first picture on screen, switches to the Eis colours with F2, zooms with a
+# real drag and compares the new picture with spiralis-render's, and ends the program
+# with Escape. Screenshots are left in the folder given as second argument.
 set -u
 programm=$1
 ordner=$2
+render=$3
+zoomgrenzen=$4
 mkdir -p "$ordner"
 rm -f "$ordner"/*.png
 
@@ -85,6 +88,25 @@ xdotool windowfocus --sync "$id"
 xdotool key F2
 warte_auf eis "10 10 0,0,0" "333 250 254,255,255" "480 250 0,0,31" ||
   fehler "F2 did not switch to the Eis colours"
+
+# A drag from (250, 250) to (300, 280) in the render area, released where it ends.
+xdotool mousemove $((x + 250)) $((oben + 250)) mousedown 1 \
+  mousemove $((x + 270)) $((oben + 260)) mousemove $((x + 300)) $((oben + 280)) mouseup 1
+grenzen=$("$zoomgrenzen" 500 500 522 250 250 300 280) || fehler "no bounds"
+"$render" --view "$grenzen" --scheme eis --size 500x500 "$ordner/erwartet.bmp" ||
+  fehler "spiralis-render failed"
+gleich=0
+for _ in $(seq 1 60); do
+  import -window root "$ordner/zoom.png"
+  convert "$ordner/zoom.png" -crop "500x500+$x+$oben" +repage "$ordner/zoom-flaeche.png"
+  abweichend=$(compare -metric AE "$ordner/zoom-flaeche.png" "$ordner/erwartet.bmp" null: 2>&1)
+  if [ "$abweichend" = "0" ]; then
+    gleich=1
+    break
+  fi
+  sleep 0.2
+done
+[ $gleich -eq 1 ] || fehler "after the zoom $abweichend pixels differ from spiralis-render's picture"
 
 xdotool key Escape
 for _ in $(seq 1 50); do
