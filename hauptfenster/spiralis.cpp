@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -20,6 +21,7 @@
 
 #include "hauptfenster/splash.h"
 #include "plattform/fehler.h"
+#include "plattform/tasten.h"
 #include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
 #include "rechnen/berechnen.h"
@@ -382,7 +384,17 @@ void TSpiralis::Reset() {
 }
 
 void TSpiralis::SendToManuell() {
-  // The manual input window's fields come with that window.
+  werte->iterationen->setText(plattform::IntToStr(Ansicht.iterationen));
+  werte->mag_min->setText(plattform::FloatToStr(Ansicht.mag_min));
+  werte->mag_max->setText(plattform::FloatToStr(Ansicht.mag_max));
+  werte->imag_min->setText(plattform::FloatToStr(Ansicht.imag_min));
+  werte->imag_max->setText(plattform::FloatToStr(Ansicht.imag_max));
+  werte->mag_j->setText(plattform::FloatToStr(Ansicht.mag_j));
+  werte->imag_j->setText(plattform::FloatToStr(Ansicht.imag_j));
+  const bool julia = Juliamenge1->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{werte->mag_j, werte->imag_j, werte->Label6,
+                                                    werte->Label7})
+    w->setEnabled(julia);
 }
 
 void TSpiralis::Durchlauf(int32_t breite, int32_t hoehe) {
@@ -616,7 +628,12 @@ void TSpiralis::standard1Click(QObject*) {
   VorBerechnen();
 }
 
-void TSpiralis::Speichern1Click(QObject*) { groesse->exec(); }
+void TSpiralis::Speichern1Click(QObject*) {
+  // Each opening starts from the size of the picture on screen.
+  groesse->breite->setText(plattform::IntToStr(RenderBreite()));
+  groesse->hoehe->setText(plattform::IntToStr(RenderHoehe()));
+  groesse->exec();
+}
 
 void TSpiralis::ManuelleEingabe1Click(QObject*) {
   if (!ManuelleEingabe1->isChecked())
@@ -653,13 +670,13 @@ void TSpiralis::resizeEvent(QResizeEvent* e) {
 }
 
 void TSpiralis::keyPressEvent(QKeyEvent* e) {
-  const QString text = e->text();
-  if (text.isEmpty()) {
+  const auto zeichen = plattform::Zeichen(*e);
+  if (!zeichen) {
     QMainWindow::keyPressEvent(e);
     return;
   }
   Sicher([&] {
-    char16_t Key = text.front().unicode();
+    char16_t Key = *zeichen;
     FormKeyPress(Key);
   });
 }

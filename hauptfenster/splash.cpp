@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "plattform/fehler.h"
+#include "plattform/tasten.h"
 
 Tloading* loading = nullptr;
 
@@ -38,10 +39,10 @@ void Tloading::FormKeyPress(char16_t&) { bildClick(this); }
 void Tloading::keyPressEvent(QKeyEvent* e) {
   // Keys that type a character close the window; arrows, function keys and the like
   // leave it open.
-  const QString text = e->text();
-  if (text.isEmpty()) return;
+  const auto zeichen = plattform::Zeichen(*e);
+  if (!zeichen) return;
   plattform::Sicher([&] {
-    char16_t Key = text.front().unicode();
+    char16_t Key = *zeichen;
     FormKeyPress(Key);
   });
 }

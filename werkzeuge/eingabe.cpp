@@ -1,11 +1,151 @@
-// The export window.
+// The export window and the save sequence.
 #include "eingabe.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <exception>
+
+#include "hauptfenster/spiralis.h"
+#include "plattform/bilddatei.h"
+#include "plattform/fehler.h"
+#include "plattform/tasten.h"
+#include "plattform/zahltext.h"
 
 Tgroesse* groesse = nullptr;
 
+using plattform::Sicher;
+
 Tgroesse::Tgroesse(QWidget* eltern)
-    : QDialog(eltern, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
+    : QDialog(eltern, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("groesse");
   setWindowTitle(QStringLiteral("Größe"));
   setFixedSize(240, 74);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+  setAutoFillBackground(true);
+  QFont schrift(QStringLiteral("Verdana"));
+  schrift.setPixelSize(13);
+  schrift.setStyleHint(QFont::SansSerif);
+  setFont(schrift);
+
+  const auto beschriftung = [this](const char* name, const QString& text, QRect ort) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(ort);
+    return l;
+  };
+  Label1 = beschriftung("Label1", QStringLiteral("Breite:"), QRect(10, 10, 44, 16));
+  Label2 = beschriftung("Label2", QStringLiteral("Höhe:"), QRect(15, 42, 39, 16));
+  warten = beschriftung("warten", QStringLiteral("speichern..."), QRect(81, 29, 78, 16));
+  warten->hide();
+  breite = new QLineEdit(QStringLiteral("0"), this);
+  breite->setObjectName("breite");
+  breite->setGeometry(64, 8, 57, 24);
+  hoehe = new QLineEdit(QStringLiteral("0"), this);
+  hoehe->setObjectName("hoehe");
+  hoehe->setGeometry(64, 40, 57, 24);
+  ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName("ok");
+  ok->setGeometry(136, 40, 89, 25);
+  abbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+  abbrechen->setObjectName("abbrechen");
+  abbrechen->setGeometry(136, 8, 89, 25);
+  // Neither button is the window's default: Enter goes where the focus is.
+  for (QPushButton* k : {ok, abbrechen}) {
+    k->setAutoDefault(false);
+    k->setDefault(false);
+  }
+  setTabOrder(breite, hoehe);
+  setTabOrder(hoehe, ok);
+  setTabOrder(ok, abbrechen);
+
+  SaveDialog.Title = QStringLiteral("Speichern");
+  SaveDialog.Filter = {QStringLiteral("Windows Bitmap (.bmp)|*.bmp"),
+                       QStringLiteral("JPEG Image (.jpg)|*.jpg")};
+  SaveDialog.DefaultExt = QStringLiteral(".bmp");
+
+  connect(ok, &QPushButton::clicked, this, [this] { Sicher([&] { okClick(ok); }); });
+  connect(abbrechen, &QPushButton::clicked, this,
+          [this] { Sicher([&] { abbrechenClick(abbrechen); }); });
+  auto* vorschau = new plattform::Tastenvorschau(this, [this](char16_t& Key) { FormKeyPress(Key); });
+  vorschau->Steuerelement(breite, [this](char16_t& Key) { breiteKeyPress(Key); });
+  vorschau->Steuerelement(hoehe, [this](char16_t& Key) { breiteKeyPress(Key); });
+}
+
+void Tgroesse::FormActivate() { ok->setFocus(); }
+
+void Tgroesse::FormKeyPress(char16_t& Key) {
+  if (Key == 27) done(1);
+  if (Key == 13) okClick(this);
+}
+
+void Tgroesse::breiteKeyPress(char16_t& Key) {
+  if (Key != 8 && (Key < u'0' || Key > u'9')) Key = 0;
+}
+
+void Tgroesse::abbrechenClick(QObject*) { done(1); }
+
+void Tgroesse::Eingabeansicht(bool eingabe) {
+  if (eingabe) {
+    warten->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{breite, hoehe, Label1, Label2, abbrechen, ok})
+      w->show();
+    setWindowTitle(QStringLiteral("Größe"));
+  } else {
+    for (QWidget* w : std::initializer_list<QWidget*>{breite, hoehe, Label1, Label2, abbrechen, ok})
+      w->hide();
+    setWindowTitle(QStringLiteral("Speichern"));
+    warten->show();
+    repaint();
+  }
+}
+
+void Tgroesse::okClick(QObject*) {
+  for (QLineEdit* feld : {breite, hoehe})
+    if (feld->text().isEmpty() || feld->text() == QLatin1String("0")) feld->setText(QStringLiteral("1"));
+  Eingabeansicht(false);
+  // Whatever fails on the way, the window returns to its input look and closes before
+  // the error is shown.
+  std::exception_ptr fehler;
+  try {
+    if (plattform::Ausfuehren(this, SaveDialog)) {
+      spiralis->setCursor(Qt::WaitCursor);
+      struct Zeiger {
+        ~Zeiger() { spiralis->unsetCursor(); }
+      } zeiger;
+      plattform::Bitmap bild;
+      const int32_t h = plattform::StrToInt(hoehe->text());
+      const int32_t w = plattform::StrToInt(breite->text());
+      spiralis->Berechnen(w, h, bild);
+      plattform::SpeichereBild(bild, SaveDialog.FileName);
+    }
+  } catch (...) {
+    fehler = std::current_exception();
+  }
+  Eingabeansicht(true);
+  done(1);
+  if (fehler) std::rethrow_exception(fehler);
+}
+
+bool Tgroesse::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Sicher([&] { FormActivate(); });
+  return QDialog::event(e);
+}
+
+void Tgroesse::showEvent(QShowEvent* e) {
+  // Centred the first time; afterwards it comes back where it was.
+  if (!gezeigt_) {
+    gezeigt_ = true;
+    if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
+      const QRect f = schirm->geometry();
+      move(f.x() + std::max(0, (f.width() - width()) / 2),
+           f.y() + std::max(0, (f.height() - height()) / 2));
+    }
+  }
+  QDialog::showEvent(e);
 }

@@ -3,17 +3,121 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
+#include "plattform/tasten.h"
+#include "plattform/zahltext.h"
 
 Twerte* werte = nullptr;
 
+using plattform::Sicher;
+
+namespace {
+
+QLineEdit* Feld(QWidget* eltern, const char* name, int x, int y, int breite) {
+  auto* f = new QLineEdit(QStringLiteral("0"), eltern);
+  f->setObjectName(QString::fromLatin1(name));
+  f->setGeometry(x, y, breite, 24);
+  return f;
+}
+
+QLabel* Beschriftung(QWidget* eltern, const char* name, const QString& text, int x, int y,
+                     int breite) {
+  auto* l = new QLabel(text, eltern);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(x, y, breite, 16);
+  return l;
+}
+
+QPushButton* Knopf(QWidget* eltern, const char* name, const QString& text, int x, int y) {
+  auto* k = new QPushButton(text, eltern);
+  k->setObjectName(QString::fromLatin1(name));
+  k->setGeometry(x, y, 153, 25);
+  k->setAutoDefault(false);
+  return k;
+}
+
+}  // namespace
+
 Twerte::Twerte(QWidget* eltern)
-    : QWidget(eltern, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
+    : QWidget(eltern, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("werte");
   setWindowTitle(QStringLiteral("Manuelle Eingabe"));
   setFixedSize(331, 275);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+  setAutoFillBackground(true);
+  QFont schrift(QStringLiteral("Verdana"));
+  schrift.setPixelSize(13);
+  schrift.setStyleHint(QFont::SansSerif);
+  setFont(schrift);
+
+  iterationen = Feld(this, "iterationen", 8, 8, 57);
+  mag_min = Feld(this, "mag_min", 8, 40, 153);
+  mag_max = Feld(this, "mag_max", 8, 72, 153);
+  imag_min = Feld(this, "imag_min", 8, 104, 153);
+  imag_max = Feld(this, "imag_max", 8, 136, 153);
+  mag_j = Feld(this, "mag_j", 8, 168, 153);
+  imag_j = Feld(this, "imag_j", 8, 200, 153);
+  ok = Knopf(this, "ok", QStringLiteral("Übernehmen"), 8, 240);
+  schliessen = Knopf(this, "schliessen", QStringLiteral("Schließen"), 168, 240);
+  Label1 = Beschriftung(this, "Label1", QStringLiteral("Iterationen"), 168, 10, 73);
+  Label2 = Beschriftung(this, "Label2", QStringLiteral("Maginärteil minimum"), 168, 42, 131);
+  Label3 = Beschriftung(this, "Label3", QStringLiteral("Maginärteil maximum"), 168, 74, 135);
+  Label4 = Beschriftung(this, "Label4", QStringLiteral("Imaginärteil minimum"), 168, 106, 136);
+  Label5 = Beschriftung(this, "Label5", QStringLiteral("Imaginärteil maximum"), 168, 138, 140);
+  Label6 = Beschriftung(this, "Label6", QStringLiteral("Juliamenge Maginärteil"), 168, 170, 147);
+  Label7 = Beschriftung(this, "Label7", QStringLiteral("Juliamenge Imaginärteil"), 168, 202, 152);
+  for (QWidget* w : std::initializer_list<QWidget*>{mag_j, imag_j, Label6, Label7})
+    w->setEnabled(false);
+
+  setTabOrder(schliessen, iterationen);
+  setTabOrder(iterationen, mag_min);
+  setTabOrder(mag_min, mag_max);
+  setTabOrder(mag_max, imag_min);
+  setTabOrder(imag_min, imag_max);
+  setTabOrder(imag_max, mag_j);
+  setTabOrder(mag_j, imag_j);
+  setTabOrder(imag_j, ok);
+
+  connect(ok, &QPushButton::clicked, this, [this] { Sicher([&] { okClick(ok); }); });
+  connect(schliessen, &QPushButton::clicked, this,
+          [this] { Sicher([&] { schliessenClick(schliessen); }); });
+  new plattform::Tastenvorschau(this, [this](char16_t& Key) { FormKeyPress(Key); });
+}
+
+void Twerte::okClick(QObject*) {
+  if (iterationen->text() == QLatin1String("0")) iterationen->setText(QStringLiteral("1"));
+  // Every edit is converted before any value is taken, so a bad one changes nothing.
+  const int32_t neu_iterationen = plattform::StrToInt(iterationen->text());
+  const long double neu_mag_min = plattform::StrToFloat(mag_min->text());
+  const long double neu_mag_max = plattform::StrToFloat(mag_max->text());
+  const long double neu_imag_min = plattform::StrToFloat(imag_min->text());
+  const long double neu_imag_max = plattform::StrToFloat(imag_max->text());
+  const long double neu_mag_j = plattform::StrToFloat(mag_j->text());
+  const long double neu_imag_j = plattform::StrToFloat(imag_j->text());
+  Ansicht.iterationen = neu_iterationen;
+  Ansicht.mag_min = neu_mag_min;
+  Ansicht.mag_max = neu_mag_max;
+  Ansicht.imag_min = neu_imag_min;
+  Ansicht.imag_max = neu_imag_max;
+  Ansicht.mag_j = neu_mag_j;
+  Ansicht.imag_j = neu_imag_j;
+  spiralis->VorBerechnen();
+}
+
+void Twerte::schliessenClick(QObject*) {
+  hide();
+  spiralis->ManuelleEingabe1->setChecked(false);
+  spiralis->ManuelleEingabe2->setChecked(false);
 }
 
 void Twerte::FormClose() {
@@ -21,7 +125,32 @@ void Twerte::FormClose() {
   spiralis->ManuelleEingabe2->setChecked(false);
 }
 
+void Twerte::FormActivate() { schliessen->setFocus(); }
+
+void Twerte::FormKeyPress(char16_t& Key) {
+  if (Key == 27) schliessenClick(this);
+  if (Key == 13) okClick(this);
+}
+
+bool Twerte::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Sicher([&] { FormActivate(); });
+  return QWidget::event(e);
+}
+
 void Twerte::closeEvent(QCloseEvent* e) {
-  plattform::Sicher([&] { FormClose(); });
+  Sicher([&] { FormClose(); });
   QWidget::closeEvent(e);
+}
+
+void Twerte::showEvent(QShowEvent* e) {
+  // Centred the first time; afterwards it comes back where it was.
+  if (!gezeigt_) {
+    gezeigt_ = true;
+    if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
+      const QRect f = schirm->geometry();
+      move(f.x() + std::max(0, (f.width() - width()) / 2),
+           f.y() + std::max(0, (f.height() - height()) / 2));
+    }
+  }
+  QWidget::showEvent(e);
 }

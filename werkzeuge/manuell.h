@@ -1,17 +1,37 @@
-// The manual input window: the numbers behind the current view.
+// The manual input window: the numbers behind the current view, to read and to type.
 #pragma once
 
 #include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace plattform {
+class Tastenvorschau;
+}
 
 class Twerte : public QWidget {
   Q_OBJECT
  public:
   explicit Twerte(QWidget* eltern);
 
+  QLineEdit *iterationen, *mag_min, *mag_max, *imag_min, *imag_max, *mag_j, *imag_j;
+  QPushButton *ok, *schliessen;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
+
+  void okClick(QObject* Sender);
+  void schliessenClick(QObject* Sender);
   void FormClose();
+  void FormActivate();
+  void FormKeyPress(char16_t& Key);
 
  protected:
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool gezeigt_ = false;
 };
 
 extern Twerte* werte;

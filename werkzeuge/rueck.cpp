@@ -10,6 +10,7 @@
 
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
+#include "plattform/tasten.h"
 #include "rechnen/umriss.h"
 
 plattform::Bitmap rueckpuffer;
@@ -91,13 +92,13 @@ void Trueckschau::closeEvent(QCloseEvent* e) {
 }
 
 void Trueckschau::keyPressEvent(QKeyEvent* e) {
-  const QString text = e->text();
-  if (text.isEmpty()) {
+  const auto zeichen = plattform::Zeichen(*e);
+  if (!zeichen) {
     QWidget::keyPressEvent(e);
     return;
   }
   Sicher([&] {
-    char16_t Key = text.front().unicode();
+    char16_t Key = *zeichen;
     FormKeyPress(Key);
   });
 }

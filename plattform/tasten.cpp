@@ -1,0 +1,61 @@
+// Typed characters and key preview.
+#include "tasten.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "fehler.h"
+
+namespace plattform {
+
+std::optional<char16_t> Zeichen(const QKeyEvent& e) {
+  if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+  switch (e.key()) {
+    case Qt::Key_Backspace: return char16_t(8);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return char16_t(13);
+    case Qt::Key_Escape: return char16_t(27);
+    default: break;
+  }
+  const QString text = e.text();
+  if (text.isEmpty()) return {};
+  const char16_t z = text.front().unicode();
+  if (z < 32 || z == 127) return {};
+  return z;
+}
+
+Tastenvorschau::Tastenvorschau(QWidget* fenster, Handler fenster_handler)
+    : QObject(fenster), fenster_(fenster), fenster_handler_(std::move(fenster_handler)) {
+  qApp->installEventFilter(this);
+}
+
+void Tastenvorschau::Steuerelement(QWidget* steuerelement, Handler handler) {
+  steuerelemente_.emplace_back(steuerelement, std::move(handler));
+}
+
+bool Tastenvorschau::eventFilter(QObject* ziel, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* w = qobject_cast<QWidget*>(ziel);
+  if (w == nullptr || w->window() != fenster_ || e == zuletzt_) return false;
+  zuletzt_ = e;
+  auto* k = static_cast<QKeyEvent*>(e);
+  const auto zeichen = Zeichen(*k);
+  if (!zeichen) return false;
+  if (*zeichen == 13) {
+    if (auto* knopf = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        knopf != nullptr && knopf->window() == fenster_) {
+      knopf->click();
+      return true;
+    }
+  }
+  char16_t Key = *zeichen;
+  Sicher([&] { fenster_handler_(Key); });
+  if (Key != 0) {
+    for (auto& [steuerelement, handler] : steuerelemente_)
+      if (steuerelement == QApplication::focusWidget()) Sicher([&] { handler(Key); });
+  }
+  return Key == 0;
+}
+
+}  // namespace plattform
