@@ -42,14 +42,20 @@ bool Ausfuehren(QWidget* eltern, Speicherdialog& dialog) {
   d.selectNameFilter(qt_filter.value(index));
   // A name typed without an extension gets the chosen file type's.
   d.setDefaultSuffix(index < muster.size() ? Endung(muster[index]) : dialog.DefaultExt.mid(1));
+  // With the details hidden Qt names a filter by its name alone; accept both forms.
+  const auto nummer = [&](const QString& f) {
+    for (int i = 0; i < qt_filter.size(); ++i)
+      if (f == qt_filter[i] || f == namen[i]) return i;
+    return -1;
+  };
   QObject::connect(&d, &QFileDialog::filterSelected, &d, [&](const QString& f) {
-    const qsizetype i = qt_filter.indexOf(f);
+    const int i = nummer(f);
     if (i >= 0) d.setDefaultSuffix(Endung(muster[i]));
   });
   if (!dialog.FileName.isEmpty()) d.selectFile(dialog.FileName);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
   dialog.FileName = d.selectedFiles().front();
-  dialog.FilterIndex = int(qt_filter.indexOf(d.selectedNameFilter())) + 1;
+  dialog.FilterIndex = std::max(nummer(d.selectedNameFilter()), 0) + 1;
   return true;
 }
 

@@ -37,8 +37,12 @@ void Tastenvorschau::Steuerelement(QWidget* steuerelement, Handler handler) {
 bool Tastenvorschau::eventFilter(QObject* ziel, QEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(ziel);
-  if (w == nullptr || w->window() != fenster_ || e == zuletzt_) return false;
+  if (w == nullptr || w->window() != fenster_) return false;
+  if (e == zuletzt_ && zuletzt_ziel_ != nullptr && w != zuletzt_ziel_ &&
+      w->isAncestorOf(zuletzt_ziel_))
+    return false;
   zuletzt_ = e;
+  zuletzt_ziel_ = w;
   auto* k = static_cast<QKeyEvent*>(e);
   const auto zeichen = Zeichen(*k);
   if (!zeichen) return false;

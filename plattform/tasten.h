@@ -35,7 +35,10 @@ class Tastenvorschau : public QObject {
   QWidget* fenster_;
   Handler fenster_handler_;
   std::vector<std::pair<QPointer<QWidget>, Handler>> steuerelemente_;
-  const QEvent* zuletzt_ = nullptr;  // a key event travelling up to the parents
+  // The key event seen last and where: Qt hands an event the focused control ignores
+  // on to its parents, and the window must see it only once.
+  const QEvent* zuletzt_ = nullptr;
+  QPointer<QWidget> zuletzt_ziel_;
 };
 
 }  // namespace plattform
