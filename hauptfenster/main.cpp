@@ -2,6 +2,8 @@
 // runs until the main window closes.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWindow>
 #include <chrono>
 #include <thread>
@@ -28,6 +30,10 @@ void SofortZeichnen(QWidget* w) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt's own texts (the file dialog, standard buttons) in German like the rest.
+  QTranslator qt_deutsch;
+  if (qt_deutsch.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qt_deutsch);
   loading = new Tloading();
   loading->show();
   SofortZeichnen(loading);

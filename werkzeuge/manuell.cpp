@@ -31,7 +31,8 @@ QLabel* Beschriftung(QWidget* eltern, const char* name, const QString& text, int
                      int breite) {
   auto* l = new QLabel(text, eltern);
   l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(x, y, breite, 16);
+  // Labels fit their text: wider where the font in use runs wider than designed.
+  l->setGeometry(x, y, std::max(breite, l->sizeHint().width()), 16);
   return l;
 }
 

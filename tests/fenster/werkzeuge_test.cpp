@@ -109,7 +109,14 @@ TEST_F(Werkzeug, ManualInputAsDesigned) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.w->objectName().toStdString());
-    EXPECT_EQ(f.w->geometry(), f.ort);
+    if (qobject_cast<QLabel*>(f.w) != nullptr) {
+      // Labels keep their place and grow where the font needs more room.
+      EXPECT_EQ(f.w->pos(), f.ort.topLeft());
+      EXPECT_GE(f.w->width(), f.ort.width());
+      EXPECT_GE(f.w->width(), f.w->sizeHint().width());
+    } else {
+      EXPECT_EQ(f.w->geometry(), f.ort);
+    }
     EXPECT_EQ(f.w->isEnabled(), f.an);
     if (f.text == nullptr) continue;
     if (auto* k = qobject_cast<QPushButton*>(f.w)) {
