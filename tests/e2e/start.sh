@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Starts the real program on an X display (run under xvfb-run), checks the info picture
-# and the first picture on screen, switches to the Eis colours with F2, zooms with a
-# real drag and compares the new picture with spiralis-render's, and ends the program
-# with Escape. Screenshots are left in the folder given as second argument.
+# and the first picture on screen, switches to the Eis colours with F2, saves the view
+# at another size through the export window and the real file dialog, zooms with a real
+# drag, compares both the file and the new picture with spiralis-render's, and ends the
+# program with Escape. Screenshots and files are left in the folder given as second
+# argument.
 set -u
 programm=$1
 ordner=$2
 render=$3
 zoomgrenzen=$4
 mkdir -p "$ordner"
-rm -f "$ordner"/*.png
+rm -f "$ordner"/*.png "$ordner"/*.bmp
+# The file dialog opens in the program's working folder.
+cd "$ordner" || exit 1
 
 fehler() {
   echo "FAIL: $*"
@@ -88,6 +92,28 @@ xdotool windowfocus --sync "$id"
 xdotool key F2
 warte_auf eis "10 10 0,0,0" "333 250 254,255,255" "480 250 0,0,31" ||
   fehler "F2 did not switch to the Eis colours"
+
+# "Bild speichern" with S: the focus starts on OK; Shift+Tab selects the height, then
+# the width; Enter in a field saves; the file dialog takes a name and Enter.
+xdotool key s
+sleep 0.5
+xdotool key shift+Tab
+xdotool type 77
+xdotool key shift+Tab
+xdotool type 123
+xdotool key Return
+sleep 0.8
+import -window root "$ordner/dateidialog.png"
+xdotool type export.bmp
+xdotool key Return
+for _ in $(seq 1 50); do
+  [ -s "$ordner/export.bmp" ] && break
+  sleep 0.1
+done
+"$render" --scheme eis --size 123x77 "$ordner/export-erwartet.bmp" || fehler "spiralis-render failed"
+cmp -s "$ordner/export.bmp" "$ordner/export-erwartet.bmp" ||
+  fehler "the saved file differs from spiralis-render's ($(stat -c %s "$ordner/export.bmp" 2>&1))"
+xdotool windowfocus --sync "$id"
 
 # A drag from (250, 250) to (300, 280) in the render area, released where it ends.
 xdotool mousemove $((x + 250)) $((oben + 250)) mousedown 1 \
