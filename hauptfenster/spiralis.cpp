@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hauptfenster/fensterstil.h"
 #include "hauptfenster/splash.h"
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
@@ -86,10 +87,7 @@ class Sanduhr {
 
 Zeichenflaeche::Zeichenflaeche(TSpiralis* fenster) : QWidget(fenster), fenster_(fenster) {
   setObjectName("Flaeche");
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::black);
-  setPalette(p);
+  Hintergrund(this, Qt::black);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
 }
@@ -167,11 +165,7 @@ Statusleiste::Statusleiste(QWidget* eltern) : QWidget(eltern) {
   setObjectName("StatusBar");
   setFixedHeight(22);
   // Grey like any status bar, not the black of the client area behind it.
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-  p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-  setPalette(p);
-  setAutoFillBackground(true);
+  Hintergrund(this, QApplication::palette().color(QPalette::Window));
   for (int i = 0; i < 3; ++i) {
     Panels[i] = new QLabel(this);
     Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -225,18 +219,12 @@ QAction* TSpiralis::Trenner(QMenu* menu, const char* name) {
 TSpiralis::TSpiralis() {
   setObjectName("spiralis");
   setWindowTitle(QStringLiteral("Spiralis"));
-  QFont schrift(QStringLiteral("Verdana"));
-  schrift.setPixelSize(13);
-  schrift.setStyleHint(QFont::SansSerif);
-  setFont(schrift);
+  Schrift(this);
 
   // The client area: the render area above, the status bar below it.
   auto* client = new QWidget(this);
   client->setObjectName("Client");
-  QPalette schwarz = client->palette();
-  schwarz.setColor(QPalette::Window, Qt::black);
-  client->setPalette(schwarz);
-  client->setAutoFillBackground(true);
+  Hintergrund(client, Qt::black);
   auto* spalte = new QVBoxLayout(client);
   spalte->setContentsMargins(0, 0, 0, 0);
   spalte->setSpacing(0);
@@ -328,6 +316,7 @@ TSpiralis::TSpiralis() {
                           Beenden2})
     befehl->setCheckable(false);
 
+  new plattform::Tastenvorschau(this, [this](char16_t& Key) { FormKeyPress(Key); });
   qApp->installEventFilter(new Kuerzelfilter(
       this, {Qt::Key_X, Qt::Key_J, Qt::Key_Q, Qt::Key_S, Qt::Key_M, Qt::Key_R, Qt::Key_P,
              Qt::Key_I}));
@@ -375,11 +364,15 @@ int32_t TSpiralis::GaussToScreen(long double value, long double width, long doub
   return rechnen::GaussToScreen(Ansicht, value, width, height, Achse);
 }
 
-void TSpiralis::Reset() {
+void TSpiralis::Panelbreiten() {
   const long double breite = rechnen::Runde(width() / 2.0L - 20);
   StatusBar->SetzeBreite(0, int(breite));
   StatusBar->SetzeBreite(1, int(breite));
   StatusBar->SetzeBreite(2, 40);
+}
+
+void TSpiralis::Reset() {
+  Panelbreiten();
   rechnen::Reset(Ansicht, Modus(), Zufall);
 }
 
@@ -446,10 +439,7 @@ void TSpiralis::FormResize() {
   Flaeche->repaint();
   Timer->stop();
   Timer->start();
-  const long double breite = rechnen::Runde(width() / 2.0L - 20);
-  StatusBar->SetzeBreite(0, int(breite));
-  StatusBar->SetzeBreite(1, int(breite));
-  StatusBar->SetzeBreite(2, 40);
+  Panelbreiten();
 }
 
 void TSpiralis::TimerTimer() {
@@ -667,18 +657,6 @@ void TSpiralis::Beenden1Click(QObject*) { SofortBeenden(); }
 void TSpiralis::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   Sicher([&] { FormResize(); });
-}
-
-void TSpiralis::keyPressEvent(QKeyEvent* e) {
-  const auto zeichen = plattform::Zeichen(*e);
-  if (!zeichen) {
-    QMainWindow::keyPressEvent(e);
-    return;
-  }
-  Sicher([&] {
-    char16_t Key = *zeichen;
-    FormKeyPress(Key);
-  });
 }
 
 void TSpiralis::closeEvent(QCloseEvent* e) {

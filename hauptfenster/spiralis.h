@@ -142,7 +142,6 @@ class TSpiralis : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -150,6 +149,8 @@ class TSpiralis : public QMainWindow {
                  void (TSpiralis::*handler)(QObject*), int taste = 0);
   QAction* Trenner(QMenu* menu, const char* name);
   void Durchlauf(int32_t breite, int32_t hoehe);
+  // Panels 0 and 1 share the client width less 40; panel 2 is 40 wide.
+  void Panelbreiten();
 };
 
 extern TSpiralis* spiralis;

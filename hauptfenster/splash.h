@@ -17,7 +17,6 @@ class Tloading : public QDialog {
   void FormKeyPress(char16_t& Key);
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* ziel, QEvent* e) override;
 };
 

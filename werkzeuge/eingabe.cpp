@@ -1,13 +1,13 @@
 // The export window and the save sequence.
 #include "eingabe.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <exception>
 
+#include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
 #include "plattform/bilddatei.h"
 #include "plattform/fehler.h"
@@ -24,14 +24,8 @@ Tgroesse::Tgroesse(QWidget* eltern)
   setObjectName("groesse");
   setWindowTitle(QStringLiteral("Größe"));
   setFixedSize(240, 74);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::white);
-  setPalette(p);
-  setAutoFillBackground(true);
-  QFont schrift(QStringLiteral("Verdana"));
-  schrift.setPixelSize(13);
-  schrift.setStyleHint(QFont::SansSerif);
-  setFont(schrift);
+  Hintergrund(this, Qt::white);
+  Schrift(this);
 
   const auto beschriftung = [this](const char* name, const QString& text, QRect ort) {
     auto* l = new QLabel(text, this);
@@ -141,11 +135,7 @@ void Tgroesse::showEvent(QShowEvent* e) {
   // Centred the first time; afterwards it comes back where it was.
   if (!gezeigt_) {
     gezeigt_ = true;
-    if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
-      const QRect f = schirm->geometry();
-      move(f.x() + std::max(0, (f.width() - width()) / 2),
-           f.y() + std::max(0, (f.height() - height()) / 2));
-    }
+    Zentriere(this, frameGeometry().size());
   }
   QDialog::showEvent(e);
 }

@@ -3,12 +3,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
+#include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
@@ -52,14 +51,8 @@ Twerte::Twerte(QWidget* eltern)
   setObjectName("werte");
   setWindowTitle(QStringLiteral("Manuelle Eingabe"));
   setFixedSize(331, 275);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::white);
-  setPalette(p);
-  setAutoFillBackground(true);
-  QFont schrift(QStringLiteral("Verdana"));
-  schrift.setPixelSize(13);
-  schrift.setStyleHint(QFont::SansSerif);
-  setFont(schrift);
+  Hintergrund(this, Qt::white);
+  Schrift(this);
 
   iterationen = Feld(this, "iterationen", 8, 8, 57);
   mag_min = Feld(this, "mag_min", 8, 40, 153);
@@ -147,11 +140,7 @@ void Twerte::showEvent(QShowEvent* e) {
   // Centred the first time; afterwards it comes back where it was.
   if (!gezeigt_) {
     gezeigt_ = true;
-    if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
-      const QRect f = schirm->geometry();
-      move(f.x() + std::max(0, (f.width() - width()) / 2),
-           f.y() + std::max(0, (f.height() - height()) / 2));
-    }
+    Zentriere(this, frameGeometry().size());
   }
   QWidget::showEvent(e);
 }

@@ -3,11 +3,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 
+#include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
@@ -21,17 +19,12 @@ using plattform::Sicher;
 Trueckschau::Trueckschau(QWidget* eltern) : QWidget(eltern, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setObjectName("rueckschau");
   setWindowTitle(QStringLiteral("Rückschau"));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::black);
-  setPalette(p);
-  setAutoFillBackground(true);
+  Hintergrund(this, Qt::black);
   // With a tool window's narrow frame and small caption bar this is an outer size of
   // about 128 x 146.
   resize(120, 120);
-  if (const QScreen* schirm = QGuiApplication::primaryScreen()) {
-    const QRect f = schirm->geometry();
-    move(f.x() + std::max(0, (f.width() - 128) / 2), f.y() + std::max(0, (f.height() - 146) / 2));
-  }
+  Zentriere(this, QSize(128, 146));
+  new plattform::Tastenvorschau(this, [this](char16_t& Key) { FormKeyPress(Key); });
 }
 
 void Trueckschau::VorschauAktualisieren() {
@@ -91,14 +84,3 @@ void Trueckschau::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-void Trueckschau::keyPressEvent(QKeyEvent* e) {
-  const auto zeichen = plattform::Zeichen(*e);
-  if (!zeichen) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
-  Sicher([&] {
-    char16_t Key = *zeichen;
-    FormKeyPress(Key);
-  });
-}

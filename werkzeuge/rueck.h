@@ -27,7 +27,6 @@ class Trueckschau : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 };
 
 extern Trueckschau* rueckschau;

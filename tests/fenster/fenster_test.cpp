@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "../qt_ausgabe.h"
+#include "grundzustand.h"
 #include "hauptfenster/spiralis.h"
 #include "hauptfenster/splash.h"
 #include "plattform/fehler.h"
@@ -29,39 +30,8 @@ namespace {
 
 using rechnen::RGB;
 
-// Sizes the main window so that its render area is w x h.
-void Flaechengroesse(int w, int h) {
-  spiralis->resize(w, spiralis->MainMenu->sizeHint().height() + h + 22);
-  QApplication::processEvents();
-}
-
-// Each test starts from the program's state at start-up, with its window active, and
-// fails if any handler raised an error.
-class Fenster : public testing::Test {
+class Fenster : public Grundzustand {
  protected:
-  void SetUp() override {
-    plattform::SetzeFehlersenke([this](const QString& t) { fehler.push_back(t); });
-    for (QAction* a : spiralis->findChildren<QAction*>())
-      if (a->isCheckable()) a->setChecked(false);
-    for (QAction* a : {spiralis->Feuer1, spiralis->Feuer2, spiralis->hoch21, spiralis->hoch22})
-      a->setChecked(true);
-    werte->hide();
-    rueckschau->hide();
-    Ansicht = rechnen::Ansicht();
-    // Small pictures keep the renders quick; tests that need the designed size set it.
-    Flaechengroesse(160, 120);
-    spiralis->show();
-    spiralis->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis));
-    spiralis->FormCreate();
-    spiralis->Timer->stop();
-    spiralis->Flaeche->setFocus();
-  }
-  void TearDown() override {
-    plattform::SetzeFehlersenke({});
-    EXPECT_TRUE(fehler.empty()) << fehler.front().toStdString();
-  }
-
   // Runs `pruefen` as soon as a modal window is open, then closes what is still open.
   static void WennModal(std::function<void(QWidget*)> pruefen) {
     QTimer::singleShot(0, [pruefen] {
@@ -72,8 +42,6 @@ class Fenster : public testing::Test {
   }
 
   static QImage Bild() { return spiralis->Flaeche->grab().toImage(); }
-
-  std::vector<QString> fehler;
 };
 
 struct Eintrag {

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "../qt_ausgabe.h"
+#include "grundzustand.h"
 #include "hauptfenster/spiralis.h"
 #include "plattform/bilddatei.h"
 #include "plattform/dateidialog.h"
@@ -28,45 +29,12 @@
 
 namespace {
 
-void Flaeche(int w, int h) {
-  spiralis->resize(w, spiralis->MainMenu->sizeHint().height() + h + 22);
-  QApplication::processEvents();
-}
-
 QString Zahl(const char* text) {
   return QString::fromUtf8(text).replace('.', plattform::Dezimaltrenner());
 }
 
-class Werkzeug : public testing::Test {
+class Werkzeug : public Gerendert {
  protected:
-  void SetUp() override {
-    plattform::SetzeFehlersenke([this](const QString& t) { fehler.push_back(t); });
-    for (QAction* a : spiralis->findChildren<QAction*>())
-      if (a->isCheckable()) a->setChecked(false);
-    for (QAction* a : {spiralis->Feuer1, spiralis->Feuer2, spiralis->hoch21, spiralis->hoch22})
-      a->setChecked(true);
-    werte->hide();
-    Ansicht = rechnen::Ansicht();
-    Flaeche(160, 120);
-    spiralis->show();
-    spiralis->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis));
-    spiralis->FormCreate();
-    spiralis->VorBerechnen();
-    spiralis->Timer->stop();
-  }
-  void TearDown() override {
-    plattform::SetzeFehlersenke({});
-    plattform::SetzeDateidialog({});
-  }
-
-  // Qt counts a tool window as active while its main window is, so activation is
-  // made explicit here, as a window manager would make it.
-  static void Aktiviere(QWidget* fenster) {
-    QApplication::setActiveWindow(spiralis);
-    QApplication::setActiveWindow(fenster);
-  }
-
   void ZeigeWerte() {
     spiralis->ManuelleEingabe1->trigger();
     Aktiviere(werte);
@@ -77,8 +45,6 @@ class Werkzeug : public testing::Test {
     feld->selectAll();
     QTest::keyClicks(feld, text);
   }
-
-  std::vector<QString> fehler;
 };
 
 // --- manual input ---------------------------------------------------------------
@@ -384,7 +350,7 @@ TEST_F(Export, FieldsTakeTheRenderAreasSizeAndOnlyDigits) {
       },
       {});
   EXPECT_EQ(dialog_titel, QString());  // Escape closed it before any dialog
-  Flaeche(200, 90);
+  Flaechengroesse(200, 90);
   Speichern(
       [&] {
         EXPECT_EQ(groesse->breite->text(), "200");

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "../qt_ausgabe.h"
+#include "grundzustand.h"
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
@@ -25,35 +26,8 @@ namespace {
 
 using rechnen::Farbe;
 
-void Flaeche(int w, int h) {
-  spiralis->resize(w, spiralis->MainMenu->sizeHint().height() + h + 22);
-  QApplication::processEvents();
-}
-
-// Each test starts at start-up state with a rendered default view of 160 x 120.
-class Zoom : public testing::Test {
+class Zoom : public Gerendert {
  protected:
-  void SetUp() override {
-    plattform::SetzeFehlersenke([this](const QString& t) { fehler.push_back(t); });
-    for (QAction* a : spiralis->findChildren<QAction*>())
-      if (a->isCheckable()) a->setChecked(false);
-    for (QAction* a : {spiralis->Feuer1, spiralis->Feuer2, spiralis->hoch21, spiralis->hoch22})
-      a->setChecked(true);
-    rueckschau->hide();
-    Ansicht = rechnen::Ansicht();
-    Flaeche(160, 120);
-    spiralis->show();
-    spiralis->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis));
-    spiralis->FormCreate();
-    spiralis->VorBerechnen();
-    spiralis->Timer->stop();
-  }
-  void TearDown() override {
-    plattform::SetzeFehlersenke({});
-    EXPECT_TRUE(fehler.empty()) << fehler.front().toStdString();
-  }
-
   // What the screen shows in the render area, read without repainting it.
   static QImage Bildschirm() {
     const QPoint o = spiralis->Flaeche->mapTo(spiralis, QPoint(0, 0));
@@ -90,7 +64,6 @@ class Zoom : public testing::Test {
     QTest::mouseRelease(spiralis->Flaeche, b, {}, QPoint(x, y));
   }
 
-  std::vector<QString> fehler;
 };
 
 TEST_F(Zoom, OutlineIsInvertedOnScreenOnlyAndFollowsThePointer) {
@@ -141,7 +114,7 @@ TEST_F(Zoom, EachMoveRepaintsOnlyTheOutlines) {
 }
 
 TEST_F(Zoom, OneRowOutlineInAWideWindow) {
-  Flaeche(300, 100);  // client height 122: at most half the width
+  Flaechengroesse(300, 100);  // client height 122: at most half the width
   spiralis->VorBerechnen();
   Druecken(150, 50);
   Bewegen(151, 50);
