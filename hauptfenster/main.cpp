@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <QWindow>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "hauptfenster/spiralis.h"
@@ -29,6 +30,9 @@ void SofortZeichnen(QWidget* w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away while a picture is written to a pipe makes that write
+  // fail, not the program end.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   // Qt's own texts (the file dialog, standard buttons) in German like the rest.
   QTranslator qt_deutsch;

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <limits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -547,6 +548,10 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
     ~Ende() { Ansicht.ziehen = false; }
   } ende;
   if (X == Ansicht.anker_x || Y == Ansicht.anker_y) return;
+  // Bounds beyond the number range would leave a view nothing can show or read back.
+  for (long double grenze : {Ansicht.neu_mag_min, Ansicht.neu_mag_max, Ansicht.neu_imag_min,
+                             Ansicht.neu_imag_max})
+    if (!std::isfinite(grenze)) throw plattform::Fehler(QStringLiteral("Floating point overflow"));
   if (Rueckschau1->isChecked()) rueckschau->VorschauAktualisieren();
   Ansicht.mag_min = Ansicht.neu_mag_min;
   Ansicht.mag_max = Ansicht.neu_mag_max;

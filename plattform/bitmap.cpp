@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -18,9 +19,25 @@ namespace {
   throw Fehler(QStringLiteral("Out of system resources"));
 }
 
-// Memory the system could ever give an image: asking for more would be granted by
-// overcommit and then end the process when touched.
-uint64_t Arbeitsspeicher() {
+// Memory an image can have now: what the system reports as available, swap included.
+// Asking for more would be granted by overcommit and end the process when touched.
+uint64_t VerfuegbarerSpeicher() {
+  uint64_t verfuegbar = 0, swap = 0;
+  bool gelesen = false;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char zeile[256];
+    while (std::fgets(zeile, sizeof zeile, f) != nullptr) {
+      unsigned long long kb = 0;
+      if (std::sscanf(zeile, "MemAvailable: %llu kB", &kb) == 1) {
+        verfuegbar = kb * 1024;
+        gelesen = true;
+      } else if (std::sscanf(zeile, "SwapFree: %llu kB", &kb) == 1) {
+        swap = kb * 1024;
+      }
+    }
+    std::fclose(f);
+  }
+  if (gelesen) return verfuegbar + swap;
   const long seiten = sysconf(_SC_PHYS_PAGES);
   const long seite = sysconf(_SC_PAGESIZE);
   if (seiten <= 0 || seite <= 0) return UINT64_MAX;
@@ -39,7 +56,7 @@ QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format) {
   const int tiefe = QImage::toPixelFormat(format).bitsPerPixel();
   // Rows are padded to 4 bytes; both sides are below 2^31, so this cannot wrap.
   const uint64_t zeile = (uint64_t(breite) * uint64_t(tiefe) + 31) / 32 * 4;
-  if (zeile * uint64_t(hoehe) > Arbeitsspeicher()) KeinSpeicher(ENOMEM);
+  if (zeile * uint64_t(hoehe) > VerfuegbarerSpeicher()) KeinSpeicher(ENOMEM);
   errno = 0;
   QImage bild(breite, hoehe, format);
   if (bild.isNull()) KeinSpeicher(errno);
@@ -68,8 +85,9 @@ void Bitmap::Groesse(int32_t breite, int32_t hoehe) {
     neu.fill(Qt::white);
     const int32_t b = std::min(breite, breite_);
     const int32_t h = std::min(hoehe, hoehe_);
-    for (int32_t y = 0; y < h; ++y)
-      std::memcpy(neu.scanLine(y), bild_.constScanLine(y), size_t(b) * sizeof(QRgb));
+    if (b > 0)
+      for (int32_t y = 0; y < h; ++y)
+        std::memcpy(neu.scanLine(y), bild_.constScanLine(y), size_t(b) * sizeof(QRgb));
   }
   bild_ = std::move(neu);
   breite_ = breite;

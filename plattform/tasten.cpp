@@ -38,17 +38,16 @@ bool Tastenvorschau::eventFilter(QObject* ziel, QEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(ziel);
   if (w == nullptr || w->window() != fenster_) return false;
-  if (e == zuletzt_ && zuletzt_ziel_ != nullptr && w != zuletzt_ziel_ &&
-      w->isAncestorOf(zuletzt_ziel_))
-    return false;
-  zuletzt_ = e;
-  zuletzt_ziel_ = w;
+  // A key goes to the window's focused control, or to the window when none has the
+  // focus; when that receiver ignores it Qt hands it on to the parents, which must
+  // not see it a second time.
+  QWidget* fokus = fenster_->focusWidget();
+  if (w != (fokus != nullptr ? fokus : fenster_)) return false;
   auto* k = static_cast<QKeyEvent*>(e);
   const auto zeichen = Zeichen(*k);
   if (!zeichen) return false;
   if (*zeichen == 13) {
-    if (auto* knopf = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        knopf != nullptr && knopf->window() == fenster_) {
+    if (auto* knopf = qobject_cast<QPushButton*>(w)) {
       knopf->click();
       return true;
     }
@@ -57,7 +56,7 @@ bool Tastenvorschau::eventFilter(QObject* ziel, QEvent* e) {
   Sicher([&] { fenster_handler_(Key); });
   if (Key != 0) {
     for (auto& [steuerelement, handler] : steuerelemente_)
-      if (steuerelement == QApplication::focusWidget()) Sicher([&] { handler(Key); });
+      if (steuerelement == w) Sicher([&] { handler(Key); });
   }
   return Key == 0;
 }

@@ -35,10 +35,6 @@ class Tastenvorschau : public QObject {
   QWidget* fenster_;
   Handler fenster_handler_;
   std::vector<std::pair<QPointer<QWidget>, Handler>> steuerelemente_;
-  // The key event seen last and where: Qt hands an event the focused control ignores
-  // on to its parents, and the window must see it only once.
-  const QEvent* zuletzt_ = nullptr;
-  QPointer<QWidget> zuletzt_ziel_;
 };
 
 }  // namespace plattform

@@ -71,6 +71,8 @@ int32_t ZaehleMitFormel(const Ansicht& a, Formel f, long double x, long double y
 void Berechnen(const Ansicht& a, const Modus& modus, int32_t width, int32_t height, Bild& bild) {
   bild.SetzeBreite(width);
   bild.SetzeHoehe(height);
+  // No pixel to draw: the walk would only step through empty columns.
+  if (width <= 0 || height <= 0) return;
   if (modus.julia)
     WalkMitFormel<true>(a, modus, width, height, bild);
   else

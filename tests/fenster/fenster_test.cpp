@@ -335,7 +335,7 @@ TEST_F(Fenster, ResizesBlankTheAreaAndRenderOnceAfterTheLastOne) {
   const int menue = spiralis->MainMenu->sizeHint().height();
   for (int k = 0; k < 4; ++k) {
     spiralis->resize(400 + 10 * k, menue + 300 + 22);
-    QTest::qWait(100);
+    QApplication::processEvents();
     EXPECT_TRUE(puffer.Leer());
     EXPECT_EQ(Bild().pixel(5, 5), qRgb(0, 0, 0));
     EXPECT_TRUE(spiralis->Timer->isActive());

@@ -251,7 +251,9 @@ class Export : public Werkzeug {
   // Opens the export window with "Bild speichern", runs `im_fenster` in it, and
   // answers the file dialog with `datei` (cancel when empty).
   void Speichern(const std::function<void()>& im_fenster, const QString& datei) {
+    dialoge = 0;
     plattform::SetzeDateidialog([this, datei](QWidget*, plattform::Speicherdialog& d) {
+      ++dialoge;
       dialog_titel = d.Title;
       look_beim_dialog = groesse->windowTitle() + "|" + (groesse->warten->isVisible() ? "w" : "") +
                          (groesse->breite->isVisible() ? "b" : "") + (groesse->ok->isVisible() ? "o" : "");
@@ -290,6 +292,7 @@ class Export : public Werkzeug {
 
   QTemporaryDir ordner;
   QString dialog_titel, look_beim_dialog;
+  int dialoge = 0;  // how often the file dialog ran in the last opening
   Qt::CursorShape zeiger_beim_dialog = Qt::ArrowCursor;
 };
 
@@ -349,7 +352,7 @@ TEST_F(Export, FieldsTakeTheRenderAreasSizeAndOnlyDigits) {
         QTest::keyClick(groesse->hoehe, Qt::Key_Escape);
       },
       {});
-  EXPECT_EQ(dialog_titel, QString());  // Escape closed it before any dialog
+  EXPECT_EQ(dialoge, 0);  // Escape closed it before any dialog
   Flaechengroesse(200, 90);
   Speichern(
       [&] {
@@ -373,6 +376,7 @@ TEST_F(Export, BothFormatsAreWhatSpiralisRenderWrites) {
           OK();
         },
         Pfad(name));
+    EXPECT_EQ(dialoge, 1);
     EXPECT_EQ(dialog_titel, "Speichern");
     EXPECT_EQ(look_beim_dialog, "Speichern|w");
     EXPECT_EQ(zeiger_beim_dialog, Qt::ArrowCursor);
@@ -412,6 +416,7 @@ TEST_F(Export, EmptyAndZeroFieldsGiveOnePixelAndDoubleZeroNothing) {
           QTest::keyClick(groesse->hoehe, Qt::Key_Return);  // Enter in a field saves too
         },
         Pfad(f.datei));
+    EXPECT_EQ(dialoge, 1);  // Enter saves exactly once
     EXPECT_EQ(QFileInfo(Pfad(f.datei)).size(), f.bytes);
     EXPECT_TRUE(QFileInfo::exists(Pfad(f.datei)));
   }
@@ -420,6 +425,7 @@ TEST_F(Export, EmptyAndZeroFieldsGiveOnePixelAndDoubleZeroNothing) {
 
 TEST_F(Export, CancelledDialogWritesNothing) {
   Speichern([&] { OK(); }, {});
+  EXPECT_EQ(dialoge, 1);
   EXPECT_EQ(look_beim_dialog, "Speichern|w");
   EXPECT_TRUE(QDir(ordner.path()).isEmpty());
   EXPECT_TRUE(fehler.empty());
@@ -431,7 +437,7 @@ TEST_F(Export, CancelledDialogWritesNothing) {
         QTest::keyClick(groesse->abbrechen, Qt::Key_Return);
       },
       Pfad("nie.bmp"));
-  EXPECT_EQ(dialog_titel, QString());
+  EXPECT_EQ(dialoge, 0);
   EXPECT_FALSE(QFileInfo::exists(Pfad("nie.bmp")));
 }
 

@@ -11,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "../qt_ausgabe.h"
 #include "grundzustand.h"
@@ -168,6 +170,25 @@ TEST_F(Zoom, ReleaseInTheAnchorsRowOrColumnDoesNotZoom) {
   EXPECT_TRUE(Ansicht.ziehen);
 }
 
+TEST_F(Zoom, BoundsBeyondTheNumberRangeAreRefused) {
+  // The real extent is the largest number there is: pixels far to the right map past it.
+  Ansicht.mag_min = -std::numeric_limits<long double>::max() / 2;
+  Ansicht.mag_max = std::numeric_limits<long double>::max() / 2;
+  spiralis->VorBerechnen();
+  const rechnen::Ansicht vorher = Ansicht;
+  QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
+  Druecken(80, 60);
+  Bewegen(400, 100);
+  ASSERT_TRUE(std::isinf(Ansicht.neu_mag_max));
+  Loslassen(400, 100);
+  ASSERT_EQ(fehler.size(), 1u);
+  EXPECT_EQ(fehler[0], "Floating point overflow.");
+  fehler.clear();
+  EXPECT_EQ(durchgaenge.size(), 0);
+  EXPECT_EQ(Ansicht.mag_max, vorher.mag_max);
+  EXPECT_FALSE(Ansicht.ziehen);
+}
+
 TEST_F(Zoom, StatusBarReadsOutThePointer) {
   // Default view at 160 x 120: 40 pixels per unit.
   const struct {
@@ -214,7 +235,7 @@ TEST_F(Zoom, WheelStepsRenderOnceAfterTheLast) {
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   for (int k = 0; k < 10; ++k) {
     Rad(120);
-    QTest::qWait(40);
+    QApplication::processEvents();
   }
   EXPECT_EQ(Ansicht.iterationen, 60);
   EXPECT_EQ(spiralis->StatusBar->Panels[2]->text(), "60");

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csetjmp>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <cstdio>
 #include <set>
 #include <sys/mount.h>
@@ -376,6 +378,26 @@ TEST_F(Schreiben, FifoWithoutReaderFailsInsteadOfWaiting) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_EQ(Meldung([&] { SchreibeDatei(fifo, "daten"); }),
             QStringLiteral("Cannot create file \"%1\". No such device or address").arg(fifo));
+}
+
+TEST_F(Schreiben, FifoWithReaderGetsTheData) {
+  const QString fifo = Pfad("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QByteArray gelesen;
+  std::thread leser([&] {
+    QFile f(fifo);
+    if (f.open(QIODevice::ReadOnly)) gelesen = f.readAll();
+  });
+  // The writer finds the reader only once it has opened its end.
+  QString meldung = "no reader";
+  const QByteArray daten(300000, 'z');
+  for (int versuch = 0; versuch < 200 && !meldung.isEmpty(); ++versuch) {
+    meldung = Meldung([&] { SchreibeDatei(fifo, daten); });
+    if (!meldung.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  leser.join();
+  EXPECT_EQ(meldung, QString());
+  EXPECT_EQ(gelesen.size(), daten.size());
 }
 
 TEST_F(Schreiben, PicturesInBothFormatsAndTheirFailures) {

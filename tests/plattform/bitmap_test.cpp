@@ -53,7 +53,8 @@ TEST(Bitmap, ColoursKeepTheirChannels) {
 
 TEST(Bitmap, SizeThatCannotBeHadIsAnErrorAndKeepsTheImage) {
   constexpr int32_t max = std::numeric_limits<int32_t>::max();
-  for (auto [w, h] : {std::pair{max, max}, {max, 4}, {200000, 200000}}) {
+  // Far beyond the memory of any machine: 2^64, 2^53 and 2^53 bytes.
+  for (auto [w, h] : {std::pair{max, max}, {max, 1 << 20}, {1 << 20, max}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Bitmap b(2, 2);
     b.SetzePixel(1, 1, 0x123456);

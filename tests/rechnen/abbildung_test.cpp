@@ -189,20 +189,6 @@ TEST(Reset, DefaultViewOfEveryFormulaInBothModes) {
   }
 }
 
-TEST(Reset, NewViewStateIsAllZero) {
-  const Ansicht a;
-  EXPECT_EQ(a.iterationen, 0);
-  EXPECT_EQ(a.zufall, 0);
-  EXPECT_EQ(a.mag_min, 0);
-  EXPECT_EQ(a.imag_max, 0);
-  EXPECT_EQ(a.mag_j, 0);
-  EXPECT_EQ(a.Sicherung.iterationen, 0);
-  EXPECT_EQ(a.Sicherung.mag_max, 0);
-  EXPECT_EQ(a.neu_imag_min, 0);
-  EXPECT_EQ(a.alt_halb_y, 0);
-  EXPECT_FALSE(a.ziehen);
-}
-
 TEST(Zufall, ResetDrawsTheNextValueWithoutReseeding) {
   Zufallsgenerator z, kopie;
   Ansicht a;

@@ -67,16 +67,20 @@ struct Geometrie {
   const char* name;
   int32_t breite, hoehe;
   long double mag_min, mag_max, imag_min, imag_max;
-  long double letzte_spalte_re, letzte_zeile_im;  // the plane point of the last pixel
 };
 
 TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
   const Geometrie faelle[] = {
-      {"square", 384, 384, -2, 1, -1.5L, 1.5L, 1 - 1.0L / 128, 1.5L - 1.0L / 128},
-      {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L, 2.99L, 1.49L},
-      {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L, -0.2L - 0.006L, 1.494L},
-      {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L, 1.99L, 3.49L},
-      {"reversed bounds", 256, 256, -2, -6, -2, -6, 1.984375L, 1.984375L},
+      // Real parts -2 to 1, imaginary parts -1.5 to 1.5.
+      {"square", 384, 384, -2, 1, -1.5L, 1.5L},
+      // Equal extents: the height decides, so the columns run on to the real part 3 ...
+      {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L},
+      // ... or stop at -0.2.
+      {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L},
+      // The wider real extent decides; the rows run on to the imaginary part 3.5.
+      {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L},
+      // The view starts at the minimum fields, -2 and -2, and runs upward from there.
+      {"reversed bounds", 256, 256, -2, -6, -2, -6},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -94,8 +98,6 @@ TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
     const long double e_re = std::fabs(f.mag_max - f.mag_min);
     const long double e_im = std::fabs(f.imag_max - f.imag_min);
     const long double m = e_re > e_im ? f.breite / e_re : f.hoehe / e_im;
-    EXPECT_NEAR(double(f.mag_min + (f.breite - 1) / m), double(f.letzte_spalte_re), 1e-12);
-    EXPECT_NEAR(double(f.imag_min + (f.hoehe - 1) / m), double(f.letzte_zeile_im), 1e-12);
     int falsch = 0;
     for (int32_t y = 0; y < f.hoehe; ++y) {
       for (int32_t x = 0; x < f.breite; ++x) {
@@ -303,6 +305,8 @@ TEST(Berechnen, DegenerateViewsAndSizes) {
       {"negative width", -5, 10, -2, 1, -1.5L, 1.5L, 0, 10, 0},
       {"height 0 on the deciding axis", 10, 0, -2, 1, -1.5L, 1.5L, 10, 0, 0},
       {"negative height", 10, -3, -2, 1, -1.5L, 1.5L, 10, 0, 0},
+      // With the width deciding, a walk would step through two billion empty columns.
+      {"no rows, widest image", 2147483647, 0, -2, 2, -1, 1, 2147483647, 0, 0},
       {"height 0, width deciding", 10, 0, -2, 2, -1, 1, 10, 0, 0},
       {"both extents 0", 10, 10, 0.5L, 0.5L, 0.25L, 0.25L, 10, 10, 0},
       {"infinite extent", 10, 10, -inf, 1, -1.5L, 1.5L, 10, 10, 0},

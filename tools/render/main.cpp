@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -250,6 +251,9 @@ Auftrag Lies(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away while the picture is written to a pipe makes that write
+  // fail, not the program end.
+  std::signal(SIGPIPE, SIG_IGN);
   Auftrag auftrag;
   try {
     auftrag = Lies(argc, argv);
