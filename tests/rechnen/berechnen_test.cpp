@@ -77,7 +77,7 @@ TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
       {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L},
       // ... or stop at -0.2.
       {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L},
-      // The wider real extent decides; the rows run on to the imaginary part 3.5.
+      // The wider real extent decides; the rows run on down to 3.5i.
       {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L},
       // The view starts at the minimum fields, -2 and -2, and runs upward from there.
       {"reversed bounds", 256, 256, -2, -6, -2, -6},
