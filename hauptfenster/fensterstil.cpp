@@ -20,6 +20,9 @@ void Schrift(QWidget* w) {
   w->setFont(schrift);
 }
 
+Sanduhr::Sanduhr(QWidget* w) : w_(w) { w_->setCursor(Qt::WaitCursor); }
+Sanduhr::~Sanduhr() { w_->unsetCursor(); }
+
 void Zentriere(QWidget* fenster, QSize aussen) {
   const QScreen* schirm = QGuiApplication::primaryScreen();
   if (schirm == nullptr) return;

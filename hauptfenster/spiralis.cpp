@@ -71,17 +71,6 @@ class Kuerzelfilter : public QObject {
   QList<int> tasten_;
 };
 
-// The busy pointer for the length of a render, back to the default whatever way the
-// render ends.
-class Sanduhr {
- public:
-  explicit Sanduhr(QWidget* w) : w_(w) { w_->setCursor(Qt::WaitCursor); }
-  ~Sanduhr() { w_->unsetCursor(); }
-
- private:
-  QWidget* w_;
-};
-
 }  // namespace
 
 // --- render area ------------------------------------------------------------------

@@ -108,10 +108,7 @@ void Tgroesse::okClick(QObject*) {
   std::exception_ptr fehler;
   try {
     if (plattform::Ausfuehren(this, SaveDialog)) {
-      spiralis->setCursor(Qt::WaitCursor);
-      struct Zeiger {
-        ~Zeiger() { spiralis->unsetCursor(); }
-      } zeiger;
+      Sanduhr sanduhr(spiralis);
       plattform::Bitmap bild;
       const int32_t h = plattform::StrToInt(hoehe->text());
       const int32_t w = plattform::StrToInt(breite->text());

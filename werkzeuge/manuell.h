@@ -6,9 +6,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace plattform {
-class Tastenvorschau;
-}
 
 class Twerte : public QWidget {
   Q_OBJECT
