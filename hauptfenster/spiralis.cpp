@@ -585,22 +585,11 @@ void TSpiralis::cos1Click(QObject*) { MenuWechsel2(cos1, cos2); }
 void TSpiralis::Juliamenge1Click(QObject*) {
   Juliamenge1->setChecked(!Juliamenge1->isChecked());
   Juliamenge2->setChecked(!Juliamenge2->isChecked());
-  auto& s = Ansicht.Sicherung;
   if (Juliamenge1->isChecked()) {
-    s.iterationen = Ansicht.iterationen;
-    s.zufall = Ansicht.zufall;
-    s.mag_min = Ansicht.mag_min;
-    s.mag_max = Ansicht.mag_max;
-    s.imag_min = Ansicht.imag_min;
-    s.imag_max = Ansicht.imag_max;
+    rechnen::Sichern(Ansicht);
     Reset();
   } else {
-    Ansicht.iterationen = s.iterationen;
-    Ansicht.zufall = s.zufall;
-    Ansicht.mag_min = s.mag_min;
-    Ansicht.mag_max = s.mag_max;
-    Ansicht.imag_min = s.imag_min;
-    Ansicht.imag_max = s.imag_max;
+    rechnen::Wiederherstellen(Ansicht);
   }
   VorBerechnen();
 }

@@ -32,4 +32,18 @@ void Reset(Ansicht& a, const Modus& modus, Zufallsgenerator& zufall) {
   }
 }
 
+void Sichern(Ansicht& a) {
+  a.Sicherung = {a.iterationen, a.zufall, a.mag_min, a.mag_max, a.imag_min, a.imag_max};
+}
+
+void Wiederherstellen(Ansicht& a) {
+  const Sicherungswerte& s = a.Sicherung;
+  a.iterationen = s.iterationen;
+  a.zufall = s.zufall;
+  a.mag_min = s.mag_min;
+  a.mag_max = s.mag_max;
+  a.imag_min = s.imag_min;
+  a.imag_max = s.imag_max;
+}
+
 }  // namespace rechnen

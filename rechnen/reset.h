@@ -11,4 +11,9 @@ namespace rechnen {
 // the mode's formula. The Julia constant, the saved view and the zoom selection stay.
 void Reset(Ansicht& a, const Modus& modus, Zufallsgenerator& zufall);
 
+// Puts the standard view (limit, Random base, bounds) aside for Julia mode, and brings
+// it back; the Julia constant is not part of it.
+void Sichern(Ansicht& a);
+void Wiederherstellen(Ansicht& a);
+
 }  // namespace rechnen
