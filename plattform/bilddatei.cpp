@@ -1,15 +1,21 @@
-// Picture files: Windows bitmap and JPEG encodings, and safe writing.
+// Picture files: Windows bitmap and JPEG encodings, whole or in bands, and safe writing.
 #include "bilddatei.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +28,10 @@ namespace plattform {
 
 namespace {
 
+// --- bitmap -------------------------------------------------------------------------
+
+constexpr uint64_t BitmapKopf = 54;
+
 void Schreibe16(char* p, uint16_t v) {
   p[0] = char(v & 0xFF);
   p[1] = char(v >> 8);
@@ -31,11 +41,39 @@ void Schreibe32(char* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = char((v >> (8 * k)) & 0xFF);
 }
 
-// --- JPEG -----------------------------------------------------------------------
+void SchreibeBitmapKopf(int32_t breite, int32_t hoehe, Ausgabe& ausgabe) {
+  const uint64_t pixelbytes = 4 * uint64_t(breite) * uint64_t(hoehe);
+  char kopf[BitmapKopf] = {};
+  kopf[0] = 'B';
+  kopf[1] = 'M';
+  Schreibe32(kopf + 2, uint32_t(BitmapKopf + pixelbytes));
+  Schreibe32(kopf + 10, uint32_t(BitmapKopf));
+  Schreibe32(kopf + 14, 40);
+  Schreibe32(kopf + 18, uint32_t(breite));
+  Schreibe32(kopf + 22, uint32_t(hoehe));
+  Schreibe16(kopf + 26, 1);
+  Schreibe16(kopf + 28, 32);
+  Schreibe32(kopf + 34, uint32_t(pixelbytes));
+  ausgabe.Schreibe(kopf, BitmapKopf);
+}
 
-// libjpeg reports errors through error_exit, which must not return; it jumps back
-// to the setjmp in Komprimiere. No C++ object with a destructor lives in the frames
-// it jumps over.
+// One row as the file holds it: blue, green, red and an unused byte a pixel. `ziel`
+// may be the row itself: each pixel is read before its own four bytes are written.
+void BitmapZeile(const QRgb* quelle, char* ziel, int64_t breite) {
+  for (int64_t x = 0; x < breite; ++x, ziel += 4) {
+    const QRgb c = quelle[x];
+    ziel[0] = char(qBlue(c));
+    ziel[1] = char(qGreen(c));
+    ziel[2] = char(qRed(c));
+    ziel[3] = 0;
+  }
+}
+
+// --- JPEG ---------------------------------------------------------------------------
+
+// libjpeg reports errors through error_exit, which must not return; it jumps back to
+// the setjmp of the one small function that made the libjpeg call. No C++ object with
+// a destructor lives in the frames it jumps over.
 struct Fehlerziel {
   jpeg_error_mgr pub;
   std::jmp_buf sprung;
@@ -47,79 +85,127 @@ void FehlerAusgang(j_common_ptr cinfo) {
 
 void KeineAusgabe(j_common_ptr) {}
 
-// Compressed data collects in a growing buffer in memory.
-struct Speicherziel {
+// Compressed data goes to an Ausgabe through a buffer of this size. What reaches the
+// Ausgabe does not depend on it.
+constexpr size_t JpegPuffer = 1 << 16;
+
+struct Jpegziel {
   jpeg_destination_mgr pub;
-  QByteArray* daten;
-  bool voll;  // the buffer could not grow
+  Ausgabe* ausgabe;
+  std::vector<JOCTET>* puffer;
+  std::exception_ptr* fehler;  // what the Ausgabe threw
 };
 
+// Hands bytes to the Ausgabe; an error is kept, never thrown through libjpeg's frames.
+bool Weitergeben(Jpegziel* ziel, size_t anzahl) noexcept {
+  try {
+    ziel->ausgabe->Schreibe(reinterpret_cast<const char*>(ziel->puffer->data()), qint64(anzahl));
+    return true;
+  } catch (...) {
+    *ziel->fehler = std::current_exception();
+    return false;
+  }
+}
+
 void ZielBeginn(j_compress_ptr cinfo) {
-  auto* ziel = reinterpret_cast<Speicherziel*>(cinfo->dest);
-  ziel->pub.next_output_byte = reinterpret_cast<JOCTET*>(ziel->daten->data());
-  ziel->pub.free_in_buffer = size_t(ziel->daten->size());
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  ziel->pub.next_output_byte = ziel->puffer->data();
+  ziel->pub.free_in_buffer = ziel->puffer->size();
 }
 
 boolean ZielVoll(j_compress_ptr cinfo) {
-  auto* ziel = reinterpret_cast<Speicherziel*>(cinfo->dest);
-  const qsizetype alt = ziel->daten->size();
-  try {
-    ziel->daten->resize(alt * 2);
-  } catch (const std::exception&) {
-    ziel->voll = true;
-  }
-  if (ziel->voll) cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
-  ziel->pub.next_output_byte = reinterpret_cast<JOCTET*>(ziel->daten->data()) + alt;
-  ziel->pub.free_in_buffer = size_t(ziel->daten->size() - alt);
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  if (!Weitergeben(ziel, ziel->puffer->size()))
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+  ZielBeginn(cinfo);
   return TRUE;
 }
 
 void ZielEnde(j_compress_ptr cinfo) {
-  auto* ziel = reinterpret_cast<Speicherziel*>(cinfo->dest);
-  ziel->daten->resize(ziel->daten->size() - qsizetype(ziel->pub.free_in_buffer));
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  const size_t rest = ziel->puffer->size() - ziel->pub.free_in_buffer;
+  if (rest > 0 && !Weitergeben(ziel, rest))
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
 }
 
-// Returns 0, or libjpeg's message number after a failure. Each row is turned into
-// red, green, blue samples just before it is passed on.
-int Komprimiere(jpeg_compress_struct& cinfo, Fehlerziel& fehler, const QImage& bild, JSAMPLE* rgb) {
-  if (setjmp(fehler.sprung)) return fehler.pub.msg_code;
-  cinfo.image_width = JDIMENSION(bild.width());
-  cinfo.image_height = JDIMENSION(bild.height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const QRgb* quelle = reinterpret_cast<const QRgb*>(bild.constScanLine(int(cinfo.next_scanline)));
-    for (int x = 0; x < bild.width(); ++x) {
-      rgb[3 * x] = JSAMPLE(qRed(quelle[x]));
-      rgb[3 * x + 1] = JSAMPLE(qGreen(quelle[x]));
-      rgb[3 * x + 2] = JSAMPLE(qBlue(quelle[x]));
+// The three libjpeg steps, each behind its own setjmp; true when it succeeded.
+bool JpegBeginne(jpeg_compress_struct* cinfo, Fehlerziel* fehler, JDIMENSION breite,
+                 JDIMENSION hoehe) {
+  if (setjmp(fehler->sprung)) return false;
+  cinfo->image_width = breite;
+  cinfo->image_height = hoehe;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, 100, TRUE);
+  cinfo->dct_method = JDCT_FLOAT;
+  jpeg_start_compress(cinfo, TRUE);
+  return true;
+}
+
+bool JpegZeile(jpeg_compress_struct* cinfo, Fehlerziel* fehler, JSAMPROW zeile) {
+  if (setjmp(fehler->sprung)) return false;
+  jpeg_write_scanlines(cinfo, &zeile, 1);
+  return true;
+}
+
+bool JpegEnde(jpeg_compress_struct* cinfo, Fehlerziel* fehler) {
+  if (setjmp(fehler->sprung)) return false;
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+// A JPEG stream of quality 100 onto an Ausgabe, fed one row at a time from the top.
+class Jpegkodierer {
+ public:
+  Jpegkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe)
+      : puffer_(JpegPuffer), rgb_(size_t(breite) * 3) {
+    cinfo_.err = jpeg_std_error(&fehler_.pub);
+    fehler_.pub.error_exit = FehlerAusgang;
+    fehler_.pub.output_message = KeineAusgabe;
+    jpeg_create_compress(&cinfo_);
+    ziel_.pub.init_destination = ZielBeginn;
+    ziel_.pub.empty_output_buffer = ZielVoll;
+    ziel_.pub.term_destination = ZielEnde;
+    ziel_.ausgabe = &ausgabe;
+    ziel_.puffer = &puffer_;
+    ziel_.fehler = &ausgabefehler_;
+    cinfo_.dest = &ziel_.pub;
+    Pruefe(JpegBeginne(&cinfo_, &fehler_, JDIMENSION(breite), JDIMENSION(hoehe)));
+  }
+  ~Jpegkodierer() { jpeg_destroy_compress(&cinfo_); }
+  Jpegkodierer(const Jpegkodierer&) = delete;
+  Jpegkodierer& operator=(const Jpegkodierer&) = delete;
+
+  // The samples reach the encoder in red, green, blue order.
+  void Zeile(const QRgb* quelle) {
+    const size_t breite = rgb_.size() / 3;
+    for (size_t x = 0; x < breite; ++x) {
+      rgb_[3 * x] = JSAMPLE(qRed(quelle[x]));
+      rgb_[3 * x + 1] = JSAMPLE(qGreen(quelle[x]));
+      rgb_[3 * x + 2] = JSAMPLE(qBlue(quelle[x]));
     }
-    JSAMPROW zeile = rgb;
-    jpeg_write_scanlines(&cinfo, &zeile, 1);
+    Pruefe(JpegZeile(&cinfo_, &fehler_, rgb_.data()));
   }
-  jpeg_finish_compress(&cinfo);
-  return 0;
-}
 
-struct Kompressor {
-  jpeg_compress_struct cinfo{};
-  Fehlerziel fehler{};
-  Kompressor() {
-    cinfo.err = jpeg_std_error(&fehler.pub);
-    fehler.pub.error_exit = FehlerAusgang;
-    fehler.pub.output_message = KeineAusgabe;
-    jpeg_create_compress(&cinfo);
+  void Ende() { Pruefe(JpegEnde(&cinfo_, &fehler_)); }
+
+ private:
+  void Pruefe(bool gelungen) {
+    if (gelungen) return;
+    if (ausgabefehler_) std::rethrow_exception(ausgabefehler_);
+    throw Fehler(QStringLiteral("JPEG error #%1").arg(fehler_.pub.msg_code));
   }
-  ~Kompressor() { jpeg_destroy_compress(&cinfo); }
-  Kompressor(const Kompressor&) = delete;
-  Kompressor& operator=(const Kompressor&) = delete;
+
+  jpeg_compress_struct cinfo_{};
+  Fehlerziel fehler_{};
+  Jpegziel ziel_{};
+  std::vector<JOCTET> puffer_;
+  std::vector<JSAMPLE> rgb_;
+  std::exception_ptr ausgabefehler_;
 };
 
-// --- files ----------------------------------------------------------------------
+// --- files --------------------------------------------------------------------------
 
 QString Grund(QString text) {
   while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\n') ||
@@ -137,22 +223,114 @@ QString Grund(QString text) {
 QString Systemgrund(int fehlernummer) { return QString::fromLocal8Bit(std::strerror(fehlernummer)); }
 
 struct Deskriptor {
-  int fd;
+  int fd = -1;
   ~Deskriptor() {
     if (fd >= 0) ::close(fd);
   }
+  // Closes now and tells whether the data made it.
+  bool Schliesse() {
+    const int f = fd;
+    fd = -1;
+    return ::close(f) == 0;
+  }
 };
 
-// Bytes into a temporary file that replaces the target only when complete.
-class Sicherungsdatei final : public Ausgabe {
+bool AllesSchreiben(int fd, const char* daten, size_t laenge) {
+  while (laenge > 0) {
+    const ssize_t n = ::write(fd, daten, std::min(laenge, size_t(1) << 30));
+    if (n > 0) {
+      daten += n;
+      laenge -= size_t(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Copies a whole file from its start onto the current position of another.
+bool KopiereDatei(int von, int nach) {
+  std::vector<char> puffer(1 << 20);
+  for (off_t stelle = 0;;) {
+    const ssize_t n = ::pread(von, puffer.data(), puffer.size(), stelle);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!AllesSchreiben(nach, puffer.data(), size_t(n))) return false;
+    stelle += n;
+  }
+}
+
+// Bytes into a regular file through a buffer, so that rows of a narrow picture do not
+// each cost a system call.
+class Dateiausgabe final : public Ausgabe {
  public:
-  explicit Sicherungsdatei(QSaveFile& datei) : datei_(datei) {}
+  explicit Dateiausgabe(int fd) : fd_(fd) {}
   void Schreibe(const char* daten, qint64 laenge) override {
-    if (datei_.write(daten, laenge) != laenge) Schreibfehler();
+    if (laenge <= 0) return;
+    const size_t n = size_t(laenge);
+    if (puffer_.size() + n > Kapazitaet) Leere();
+    if (n >= Kapazitaet) {
+      if (!AllesSchreiben(fd_, daten, n)) Schreibfehler();
+      return;
+    }
+    puffer_.insert(puffer_.end(), daten, daten + n);
+  }
+  void Leere() {
+    if (!puffer_.empty() && !AllesSchreiben(fd_, puffer_.data(), puffer_.size())) Schreibfehler();
+    puffer_.clear();
   }
 
  private:
-  QSaveFile& datei_;
+  static constexpr size_t Kapazitaet = 1 << 20;
+  int fd_;
+  std::vector<char> puffer_;
+};
+
+// The whole content of a file before the file itself is touched: in memory while it is
+// small, beyond that in a temporary file without a name, which vanishes with the
+// process whatever happens.
+class Zwischenspeicher final : public Ausgabe {
+ public:
+  void Schreibe(const char* daten, qint64 laenge) override {
+    if (laenge <= 0) return;
+    const size_t n = size_t(laenge);
+    if (datei_.fd < 0 && speicher_.size() + n <= Grenze) {
+      try {
+        speicher_.insert(speicher_.end(), daten, daten + n);
+        return;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (datei_.fd < 0) Auslagern();
+    if (!AllesSchreiben(datei_.fd, daten, n)) Schreibfehler();
+  }
+
+  // Everything written so far onto the current position of `fd`.
+  bool KopiereNach(int fd) const {
+    if (datei_.fd >= 0) return KopiereDatei(datei_.fd, fd);
+    return AllesSchreiben(fd, speicher_.data(), speicher_.size());
+  }
+
+ private:
+  static constexpr size_t Grenze = size_t(64) << 20;
+
+  void Auslagern() {
+    const QString ordner = QDir::tempPath();
+    const QByteArray name = QFile::encodeName(ordner);
+    datei_.fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (datei_.fd < 0) {
+      QByteArray vorlage = name + "/spiralis-XXXXXX";
+      datei_.fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+      if (datei_.fd >= 0) ::unlink(vorlage.constData());
+    }
+    if (datei_.fd < 0) NichtErstellt(ordner, Systemgrund(errno));
+    if (!AllesSchreiben(datei_.fd, speicher_.data(), speicher_.size())) Schreibfehler();
+    std::vector<char>().swap(speicher_);
+  }
+
+  std::vector<char> speicher_;
+  Deskriptor datei_;
 };
 
 // Bytes straight into a device or FIFO. The descriptor stays non-blocking: a reader
@@ -191,44 +369,90 @@ void SchreibeDirekt(const QString& pfad, const std::function<void(Ausgabe&)>& er
   if (d.fd < 0) NichtErstellt(pfad, Systemgrund(errno));
   Geraet geraet(d.fd);
   erzeugen(geraet);
-  const int fd = d.fd;
-  d.fd = -1;
-  if (::close(fd) != 0) Schreibfehler();
+  if (!d.Schliesse()) Schreibfehler();
 }
+
+// Writes a complete content over an existing file that may be written but not
+// replaced. The file keeps its inode, owner and mode; only this write can fail, and
+// a shorter content is cut to its length afterwards.
+void UeberschreibeAnOrt(const QString& pfad, const QByteArray& ziel,
+                        const std::function<bool(int fd)>& kopieren) {
+  Deskriptor d{::open(ziel.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
+  if (d.fd < 0) NichtErstellt(pfad, Systemgrund(errno));
+  if (!kopieren(d.fd)) Schreibfehler();
+  const off_t laenge = ::lseek(d.fd, 0, SEEK_CUR);
+  if (laenge < 0 || ::ftruncate(d.fd, laenge) != 0 || ::fdatasync(d.fd) != 0 || !d.Schliesse())
+    Schreibfehler();
+}
+
+mode_t NeueDateirechte() {
+  const mode_t maske = ::umask(0);
+  ::umask(maske);
+  return 0666 & ~maske;
+}
+
+// The temporary file beside the target; removed unless it has replaced the target.
+struct Ersatzdatei {
+  QByteArray name;
+  Deskriptor d;
+  ~Ersatzdatei() {
+    if (!name.isEmpty()) ::unlink(name.constData());
+  }
+};
+
+bool DarfNichtErsetzen(int fehlernummer) { return fehlernummer == EACCES || fehlernummer == EPERM; }
+
+// --- bands --------------------------------------------------------------------------
+
+// Memory the band can have now: what the system reports as available, swap included.
+// More would be granted by overcommit and end the process when touched.
+uint64_t VerfuegbarerSpeicher() {
+  uint64_t verfuegbar = 0, swap = 0;
+  bool gelesen = false;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char zeile[256];
+    while (std::fgets(zeile, sizeof zeile, f) != nullptr) {
+      unsigned long long kb = 0;
+      if (std::sscanf(zeile, "MemAvailable: %llu kB", &kb) == 1) {
+        verfuegbar = kb * 1024;
+        gelesen = true;
+      } else if (std::sscanf(zeile, "SwapFree: %llu kB", &kb) == 1) {
+        swap = kb * 1024;
+      }
+    }
+    std::fclose(f);
+  }
+  if (gelesen) return verfuegbar + swap;
+  const long seiten = sysconf(_SC_PHYS_PAGES);
+  const long seite = sysconf(_SC_PAGESIZE);
+  if (seiten <= 0 || seite <= 0) return UINT64_MAX;
+  return uint64_t(seiten) * uint64_t(seite);
+}
+
+constexpr uint64_t Bandbytes = uint64_t(16) << 20;
 
 }  // namespace
 
 bool IstBitmapName(const QString& name) { return name.right(3) == QLatin1String("bmp"); }
 
+void PruefeFormat(const QString& name, int32_t breite, int32_t hoehe) {
+  if (breite <= 0 || hoehe <= 0) return;
+  if (IstBitmapName(name)) {
+    if (BitmapKopf + 4 * uint64_t(breite) * uint64_t(hoehe) > 0xFFFFFFFFu)
+      throw Fehler(QStringLiteral("The picture is too large for a bitmap file (4 GB at most)"));
+  } else if (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION) {
+    throw Fehler(QStringLiteral("JPEG error #%1").arg(int(JERR_IMAGE_TOO_BIG)));
+  }
+}
+
 void SchreibeBitmap(const Bitmap& bitmap, Ausgabe& ausgabe) {
   if (bitmap.Leer()) return;
-  const uint64_t w = uint64_t(bitmap.Breite()), h = uint64_t(bitmap.Hoehe());
-  const uint64_t pixelbytes = 4 * w * h;
-  if (54 + pixelbytes > 0xFFFFFFFFu)
-    throw Fehler(QStringLiteral("The picture is too large for a bitmap file (4 GB at most)"));
-  char kopf[54] = {};
-  kopf[0] = 'B';
-  kopf[1] = 'M';
-  Schreibe32(kopf + 2, uint32_t(54 + pixelbytes));
-  Schreibe32(kopf + 10, 54);
-  Schreibe32(kopf + 14, 40);
-  Schreibe32(kopf + 18, uint32_t(w));
-  Schreibe32(kopf + 22, uint32_t(h));
-  Schreibe16(kopf + 26, 1);
-  Schreibe16(kopf + 28, 32);
-  Schreibe32(kopf + 34, uint32_t(pixelbytes));
-  ausgabe.Schreibe(kopf, 54);
-  std::vector<char> zeile(size_t(4 * w));
+  PruefeFormat(QStringLiteral("bmp"), bitmap.Breite(), bitmap.Hoehe());
+  SchreibeBitmapKopf(bitmap.Breite(), bitmap.Hoehe(), ausgabe);
+  std::vector<char> zeile(size_t(4) * size_t(bitmap.Breite()));
   const QImage& bild = bitmap.Bild();
-  for (int y = int(h) - 1; y >= 0; --y) {
-    const QRgb* quelle = reinterpret_cast<const QRgb*>(bild.constScanLine(y));
-    char* p = zeile.data();
-    for (uint64_t x = 0; x < w; ++x, p += 4) {
-      p[0] = char(qBlue(quelle[x]));
-      p[1] = char(qGreen(quelle[x]));
-      p[2] = char(qRed(quelle[x]));
-      p[3] = 0;
-    }
+  for (int32_t y = bitmap.Hoehe() - 1; y >= 0; --y) {
+    BitmapZeile(reinterpret_cast<const QRgb*>(bild.constScanLine(y)), zeile.data(), bitmap.Breite());
     ausgabe.Schreibe(zeile.data(), qint64(zeile.size()));
   }
 }
@@ -244,24 +468,22 @@ QByteArray BitmapDaten(const Bitmap& bitmap) {
 
 QByteArray JpegDaten(const Bitmap& bitmap) {
   if (bitmap.Leer()) return {};
-  std::vector<JSAMPLE> zeile(size_t(bitmap.Breite()) * 3);
-  QByteArray daten;
-  try {
-    daten.resize(65536);
-  } catch (const std::exception&) {
-    throw Fehler(QStringLiteral("Out of memory while expanding memory stream"));
-  }
-  Kompressor k;
-  Speicherziel ziel{};
-  ziel.pub.init_destination = ZielBeginn;
-  ziel.pub.empty_output_buffer = ZielVoll;
-  ziel.pub.term_destination = ZielEnde;
-  ziel.daten = &daten;
-  k.cinfo.dest = &ziel.pub;
-  const int fehler = Komprimiere(k.cinfo, k.fehler, bitmap.Bild(), zeile.data());
-  if (ziel.voll) throw Fehler(QStringLiteral("Out of memory while expanding memory stream"));
-  if (fehler != 0) throw Fehler(QStringLiteral("JPEG error #%1").arg(fehler));
-  return daten;
+  struct Speicher final : Ausgabe {
+    QByteArray daten;
+    void Schreibe(const char* p, qint64 n) override {
+      try {
+        daten.append(p, qsizetype(n));
+      } catch (const std::bad_alloc&) {
+        throw Fehler(QStringLiteral("Out of memory while expanding memory stream"));
+      }
+    }
+  } speicher;
+  Jpegkodierer kodierer(speicher, bitmap.Breite(), bitmap.Hoehe());
+  const QImage& bild = bitmap.Bild();
+  for (int32_t y = 0; y < bitmap.Hoehe(); ++y)
+    kodierer.Zeile(reinterpret_cast<const QRgb*>(bild.constScanLine(y)));
+  kodierer.Ende();
+  return speicher.daten;
 }
 
 void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erzeugen) {
@@ -271,16 +493,46 @@ void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erz
     SchreibeDirekt(pfad, erzeugen);
     return;
   }
-  // QSaveFile words a target it may not write in its own way; the system's reason
-  // is what the user needs to see.
-  if (info.exists() && ::access(QFile::encodeName(pfad).constData(), W_OK) != 0)
+  const bool vorhanden = info.exists();
+  // Through a symbolic link the file it leads to is replaced, not the link.
+  const QByteArray ziel = QFile::encodeName(vorhanden ? info.canonicalFilePath() : pfad);
+  struct stat alt {};
+  if (vorhanden && (::faccessat(AT_FDCWD, ziel.constData(), W_OK, AT_EACCESS) != 0 ||
+                    ::stat(ziel.constData(), &alt) != 0))
     NichtErstellt(pfad, Systemgrund(errno));
-  QSaveFile datei(pfad);
-  if (!datei.open(QIODevice::WriteOnly)) NichtErstellt(pfad, datei.errorString());
-  // Until the commit the target is untouched; leaving early discards the temporary file.
-  Sicherungsdatei ausgabe(datei);
+
+  Ersatzdatei ersatz;
+  QByteArray vorlage = ziel + ".XXXXXX";
+  ersatz.d.fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+  if (ersatz.d.fd < 0) {
+    const int grund = errno;
+    // A folder that takes no new file while the file itself may be written (someone
+    // else's folder, a file made writable for us): the content is made in full first,
+    // then written over the file.
+    if (!vorhanden || !DarfNichtErsetzen(grund)) NichtErstellt(pfad, Systemgrund(grund));
+    Zwischenspeicher inhalt;
+    erzeugen(inhalt);
+    UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return inhalt.KopiereNach(fd); });
+    return;
+  }
+  ersatz.name = vorlage;
+  // Until the rename the target is untouched; leaving early removes the temporary file.
+  Dateiausgabe ausgabe(ersatz.d.fd);
   erzeugen(ausgabe);
-  if (!datei.commit()) Schreibfehler();
+  ausgabe.Leere();
+  // A replaced file keeps its permission bits; a new one gets what the umask allows.
+  ::fchmod(ersatz.d.fd, vorhanden ? (alt.st_mode & 0777) : NeueDateirechte());
+  if (::fdatasync(ersatz.d.fd) != 0) Schreibfehler();
+  if (::rename(ersatz.name.constData(), ziel.constData()) != 0) {
+    const int grund = errno;
+    // A sticky folder lets us create files but not replace someone else's: the
+    // complete temporary file is copied over the target instead.
+    if (!vorhanden || !DarfNichtErsetzen(grund)) NichtErstellt(pfad, Systemgrund(grund));
+    UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return KopiereDatei(ersatz.d.fd, fd); });
+    return;
+  }
+  ersatz.name.clear();
+  if (!ersatz.d.Schliesse()) Schreibfehler();
 }
 
 void SchreibeDatei(const QString& name, const QByteArray& daten) {
@@ -295,6 +547,75 @@ void SpeichereBild(const Bitmap& bitmap, const QString& name) {
   // The compressed data is complete before the file is touched.
   const QByteArray jpeg = JpegDaten(bitmap);
   SchreibeDatei(name, jpeg);
+}
+
+int32_t Bandhoehe(int32_t breite, int32_t hoehe) {
+  if (breite <= 0 || hoehe <= 0) return 1;
+  const uint64_t nach_speicher = std::max<uint64_t>(1, Bandbytes / (4 * uint64_t(breite)));
+  // Some bands even for small pictures, each with rows enough for every core.
+  const uint64_t kerne = std::max(1u, std::thread::hardware_concurrency());
+  const uint64_t gewuenscht = std::max<uint64_t>((uint64_t(hoehe) + 99) / 100, 4 * kerne);
+  return int32_t(std::min({nach_speicher, gewuenscht, uint64_t(hoehe)}));
+}
+
+void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
+                         const Bandzeichner& zeichnen, const Bandmeldung& melden,
+                         int32_t bandhoehe) {
+  PruefeFormat(name, breite, hoehe);
+  if (breite <= 0 || hoehe <= 0) {
+    SchreibeDatei(name, QByteArray());
+    return;
+  }
+  if (bandhoehe <= 0) bandhoehe = Bandhoehe(breite, hoehe);
+  bandhoehe = std::min(bandhoehe, hoehe);
+  const uint64_t pixel = uint64_t(breite) * uint64_t(bandhoehe);
+  std::unique_ptr<uint32_t[]> band;
+  if (pixel * 4 <= VerfuegbarerSpeicher() && pixel <= PTRDIFF_MAX / 4)
+    band.reset(new (std::nothrow) uint32_t[size_t(pixel)]);
+  if (!band) throw Fehler(Systemgrund(ENOMEM));
+
+  const std::ptrdiff_t schritt = breite;
+  int64_t fertig = 0;
+  auto zeichneBand = [&](int32_t erste, int32_t anzahl) {
+    std::fill_n(band.get(), size_t(schritt) * size_t(anzahl), 0xFFFFFFFFu);
+    zeichnen(band.get(), schritt, erste, anzahl);
+  };
+  auto gemeldet = [&](int32_t anzahl) {
+    fertig += anzahl;
+    if (melden) melden(fertig);
+  };
+
+  if (IstBitmapName(name)) {
+    // The file holds the bottom row first: bands from the bottom up, each row turned
+    // into the file's form where it lies.
+    SchreibeDatei(name, [&](Ausgabe& ausgabe) {
+      SchreibeBitmapKopf(breite, hoehe, ausgabe);
+      for (int32_t ende = hoehe; ende > 0;) {
+        const int32_t erste = std::max(0, ende - bandhoehe), anzahl = ende - erste;
+        zeichneBand(erste, anzahl);
+        for (int32_t k = anzahl - 1; k >= 0; --k) {
+          uint32_t* zeile = band.get() + k * schritt;
+          BitmapZeile(reinterpret_cast<const QRgb*>(zeile), reinterpret_cast<char*>(zeile), breite);
+          ausgabe.Schreibe(reinterpret_cast<const char*>(zeile), qint64(breite) * 4);
+        }
+        gemeldet(anzahl);
+        ende = erste;
+      }
+    });
+    return;
+  }
+  SchreibeDatei(name, [&](Ausgabe& ausgabe) {
+    Jpegkodierer kodierer(ausgabe, breite, hoehe);
+    for (int32_t erste = 0; erste < hoehe;) {
+      const int32_t anzahl = std::min(bandhoehe, hoehe - erste);
+      zeichneBand(erste, anzahl);
+      for (int32_t k = 0; k < anzahl; ++k)
+        kodierer.Zeile(reinterpret_cast<const QRgb*>(band.get() + k * schritt));
+      gemeldet(anzahl);
+      erste += anzahl;
+    }
+    kodierer.Ende();
+  });
 }
 
 }  // namespace plattform

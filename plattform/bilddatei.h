@@ -1,9 +1,12 @@
-// Picture files: the format a name selects, the Windows bitmap and JPEG encodings,
-// and writing a file so that a failure never leaves it half-written.
+// Picture files: the format a name selects and the sizes it can hold, the Windows
+// bitmap and JPEG encodings of a whole picture or of one drawn band by band, and
+// writing a file so that a failure never leaves it half-written.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "bitmap.h"
@@ -21,6 +24,13 @@ class Ausgabe {
 // exactly "bmp"; every other name gets JPEG data.
 bool IstBitmapName(const QString& name);
 
+// Throws the Fehler that writing a picture of this size under this name would end
+// with because of its size alone, so that a caller can refuse it before rendering:
+// "JPEG error #41" when a side of a JPEG picture is above 65500 pixels, "The picture
+// is too large for a bitmap file (4 GB at most)" when a bitmap file would pass 4 GB.
+// A size without pixels (a side of 0 or less) passes: it gives an empty file.
+void PruefeFormat(const QString& name, int32_t breite, int32_t hoehe);
+
 // A Windows bitmap at 32 bits a pixel: 14-byte file header, 40-byte information
 // header, rows bottom-up as blue, green, red and an unused byte, written row by row.
 // An empty image gives no bytes.
@@ -34,15 +44,44 @@ QByteArray BitmapDaten(const Bitmap& bitmap);
 QByteArray JpegDaten(const Bitmap& bitmap);
 
 // Writes what `erzeugen` produces as the file's new content. A regular file (or a new
-// one) is written to a temporary file beside it that replaces it only when complete;
-// anything else that exists under the name (a device, a FIFO) is written directly.
+// one) is written to a temporary file beside it that replaces it only when complete,
+// with the old file's permission bits. Where the folder takes no new file (or no
+// rename) but the existing file may be written, the content is first produced in full
+// (in memory, or in an unnamed temporary file when large) and then written over the
+// file in place, so only that last write can still fail. Anything else that exists
+// under the name (a device, a FIFO) is written directly.
 // Throws Fehler "Cannot create file "<path>". <reason>" or "Stream write error", or
-// passes on what `erzeugen` throws; after a failure a regular target is exactly as
-// before and no temporary file is left.
+// passes on what `erzeugen` throws; after a failure before the final write a regular
+// target is exactly as before and no temporary file is left.
 void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erzeugen);
 void SchreibeDatei(const QString& name, const QByteArray& daten);
 
 // The format the name selects, encoded and written.
 void SpeichereBild(const Bitmap& bitmap, const QString& name);
+
+// --- pictures drawn in bands --------------------------------------------------------
+
+// Draws rows [erste_zeile, erste_zeile + anzahl_zeilen) of the picture as Qt's
+// 0xFFRRGGBB (QImage::Format_RGB32): row erste_zeile + k starts at speicher + k * schritt.
+// The memory arrives white; a pixel left alone stays white, as in a fresh image.
+using Bandzeichner = std::function<void(uint32_t* speicher, std::ptrdiff_t schritt,
+                                        int32_t erste_zeile, int32_t anzahl_zeilen)>;
+// Told after each band how many rows of the picture are done.
+using Bandmeldung = std::function<void(int64_t fertige_zeilen)>;
+
+// Rows per band for a picture of this size: a band holds about 16 MB of pixels and
+// never less than one row; smaller pictures still get some bands, so progress shows.
+int32_t Bandhoehe(int32_t breite, int32_t hoehe);
+
+// Writes the picture that `zeichnen` draws band by band in the format the name
+// selects, as SchreibeDatei writes: the same bytes as SpeichereBild of the whole
+// picture, with memory in proportion to the width only. A bitmap is drawn from its
+// bottom band up, a JPEG picture from the top down with its compressed data going
+// straight to the file. Before anything is drawn or the file is touched: the checks of
+// PruefeFormat, and Fehler with the system's reason ("Cannot allocate memory") when
+// one band cannot be had. `bandhoehe` 0 takes Bandhoehe.
+void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
+                         const Bandzeichner& zeichnen, const Bandmeldung& melden = {},
+                         int32_t bandhoehe = 0);
 
 }  // namespace plattform
