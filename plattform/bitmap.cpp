@@ -75,6 +75,15 @@ void Bitmap::SetzePixel(int32_t x, int32_t y, rechnen::Farbe farbe) {
   reinterpret_cast<QRgb*>(bild_.scanLine(y))[x] = ZuQRgb(farbe);
 }
 
+std::optional<rechnen::Zeilenziel> Bitmap::Zeilenspeicher() {
+  if (Leer()) return std::nullopt;
+  // bits() detaches a shared copy first, so the writes go to this image alone.
+  uchar* bits = bild_.bits();
+  return rechnen::Zeilenziel{reinterpret_cast<uint32_t*>(bits),
+                             std::ptrdiff_t(bild_.bytesPerLine() / sizeof(QRgb)), 0, hoehe_,
+                             rechnen::Pixelformat::XRGB};
+}
+
 void Bitmap::Groesse(int32_t breite, int32_t hoehe) {
   breite = std::max(breite, 0);
   hoehe = std::max(hoehe, 0);

@@ -27,6 +27,8 @@ class Bitmap final : public rechnen::Bild {
   void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
   rechnen::Farbe Pixel(int32_t x, int32_t y) const override;
   void SetzePixel(int32_t x, int32_t y, rechnen::Farbe farbe) override;
+  // The QImage's rows, 0xFFRRGGBB each pixel; none while the image is empty.
+  std::optional<rechnen::Zeilenziel> Zeilenspeicher() override;
 
   void Groesse(int32_t breite, int32_t hoehe);
   bool Leer() const { return breite_ <= 0 || hoehe_ <= 0; }

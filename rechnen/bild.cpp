@@ -19,6 +19,10 @@ void Speicherbild::SetzePixel(int32_t x, int32_t y, Farbe farbe) {
   pixel_[static_cast<size_t>(y) * static_cast<size_t>(breite_) + static_cast<size_t>(x)] = farbe;
 }
 
+std::optional<Zeilenziel> Speicherbild::Zeilenspeicher() {
+  return Zeilenziel{pixel_.data(), breite_, 0, hoehe_, Pixelformat::BBGGRR};
+}
+
 void Speicherbild::Groesse(int32_t breite, int32_t hoehe) {
   breite = std::max(breite, 0);
   hoehe = std::max(hoehe, 0);

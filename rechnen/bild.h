@@ -2,7 +2,9 @@
 // display (tests, benchmarks, the command-line renderer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rechnen {
@@ -15,6 +17,19 @@ constexpr Farbe Schwarz = 0x000000;
 
 constexpr Farbe RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
+// How a 32-bit pixel holds its colour in an image's memory: the program's own 0x00BBGGRR,
+// or 0xFFRRGGBB as Qt's 32-bit RGB images keep it.
+enum class Pixelformat : uint8_t { BBGGRR, XRGB };
+
+// Memory for the rows [erste_zeile, erste_zeile + anzahl_zeilen) of a picture.
+struct Zeilenziel {
+  uint32_t* speicher = nullptr;  // pixel (0, erste_zeile)
+  std::ptrdiff_t schritt = 0;    // uint32 elements from one row to the next
+  int32_t erste_zeile = 0;
+  int32_t anzahl_zeilen = 0;
+  Pixelformat format = Pixelformat::BBGGRR;
+};
+
 // What the rasteriser needs of an image. Resizing keeps the old pixels at the top left
 // and fills the rest with white; writes outside the image are ignored.
 class Bild {
@@ -26,6 +41,9 @@ class Bild {
   virtual void SetzeHoehe(int32_t hoehe) = 0;
   virtual Farbe Pixel(int32_t x, int32_t y) const = 0;
   virtual void SetzePixel(int32_t x, int32_t y, Farbe farbe) = 0;
+  // The whole picture's row memory, valid until the next resize, for images that keep
+  // their pixels in rows of 32 bits; the rasteriser then draws there directly.
+  virtual std::optional<Zeilenziel> Zeilenspeicher() { return std::nullopt; }
 };
 
 // Pixels kept row by row in memory. A size below 0 counts as 0; a size whose pixels
@@ -41,6 +59,7 @@ class Speicherbild final : public Bild {
   void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
   Farbe Pixel(int32_t x, int32_t y) const override;
   void SetzePixel(int32_t x, int32_t y, Farbe farbe) override;
+  std::optional<Zeilenziel> Zeilenspeicher() override;
 
   void Groesse(int32_t breite, int32_t hoehe);
   const std::vector<Farbe>& Pixeldaten() const { return pixel_; }

@@ -9,6 +9,7 @@
 
 #include "grundlinie.h"
 #include "rechnen/berechnen.h"
+#include "rechnen/gleitkomma.h"
 #include "rechnen/formeln.h"
 #include "rechnen/pixelfarbe.h"
 #include "rechnen/reset.h"
@@ -298,7 +299,6 @@ struct Entartet {
 };
 
 TEST(Berechnen, DegenerateViewsAndSizes) {
-  constexpr long double inf = std::numeric_limits<long double>::infinity();
   const long double nan = std::numeric_limits<long double>::quiet_NaN();
   const Entartet faelle[] = {
       {"width 0", 0, 10, -2, 1, -1.5L, 1.5L, 0, 10, 0},
@@ -308,12 +308,11 @@ TEST(Berechnen, DegenerateViewsAndSizes) {
       // With the width deciding, a walk would step through two billion empty columns.
       {"no rows, widest image", 2147483647, 0, -2, 2, -1, 1, 2147483647, 0, 0},
       {"height 0, width deciding", 10, 0, -2, 2, -1, 1, 10, 0, 0},
-      {"both extents 0", 10, 10, 0.5L, 0.5L, 0.25L, 0.25L, 10, 10, 0},
-      {"infinite extent", 10, 10, -inf, 1, -1.5L, 1.5L, 10, 10, 0},
+      // Quiet NaNs pass the arithmetic without an error and round past the end.
       {"NaN bound", 10, 10, nan, 1, -1.5L, 1.5L, 10, 10, 0},
       {"NaN extent", 10, 10, -2, 1, nan, 1.5L, 10, 10, 0},
-      // 1e-4940 is subnormal: the scale overflows to infinity.
-      {"extent below the number range", 10, 10, 0, 1e-4940L, 0, 0, 10, 10, 0},
+      // Without a pixel the scale is never worked out.
+      {"both extents 0, no rows", 10, 0, 0.5L, 0.5L, 0.25L, 0.25L, 10, 0, 0},
       // The step is far below the spacing of numbers around 1 but not around 0: the
       // first column is drawn, then the walk cannot move on.
       {"step too small for the columns", 10, 10, 1, 1 + 0x1p-62L, 0, 0x1p-63L, 10, 10, 10},
@@ -339,6 +338,55 @@ TEST(Berechnen, DegenerateViewsAndSizes) {
     int gezeichnet = 0;
     for (Farbe p : bild.Pixeldaten()) gezeichnet += p != Weiss;
     EXPECT_EQ(gezeichnet, f.gezeichnet);
+  }
+}
+
+// Where the mapping's arithmetic overflows, divides by zero or is invalid, the render
+// fails with the floating-point unit's message of the first such operation, after the
+// image is sized and before any pixel is drawn.
+struct Gleitkomma {
+  const char* name;
+  long double mag_min, mag_max, imag_min, imag_max;
+  const char* meldung;
+};
+
+TEST(Berechnen, FloatingPointErrorsOfTheMapping) {
+  constexpr long double inf = std::numeric_limits<long double>::infinity();
+  constexpr long double max = std::numeric_limits<long double>::max();
+  const Gleitkomma faelle[] = {
+      {"extent past the number range", -1E4932L, 1E4932L, 0, 1, "Floating point overflow"},
+      // 1e-4940 is subnormal: the scale overflows to infinity.
+      {"extent below the number range", 0, 1e-4940L, 0, 0, "Floating point overflow"},
+      {"tiny imaginary extent", 0, 0, 0, 1e-4935L, "Floating point overflow"},
+      {"both extents 0", 0.5L, 0.5L, 0.25L, 0.25L, "Floating point division by zero"},
+      // The scale is 0, so the step 1 / scale divides by zero.
+      {"infinite extent", -inf, 1, -1.5L, 1.5L, "Floating point division by zero"},
+      {"infinity minus infinity", inf, inf, 0, 1, "Invalid floating point operation"},
+      // A huge scale from the imaginary axis times a huge real minimum.
+      {"offset overflows", 1e4000L, 1e4000L, 0, 1e-4000L, "Floating point overflow"},
+      // The scale and offsets are fine; a later column's accumulated real part is not.
+      {"accumulated column leaves the range", max * 0.9L, max, 0, max * 0.5L,
+       "Floating point overflow"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a;
+    a.iterationen = 20;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    Speicherbild bild(10, 10);
+    for (int32_t y = 0; y < 10; ++y)
+      for (int32_t x = 0; x < 10; ++x) bild.SetzePixel(x, y, Farbe(x + 10 * y));
+    const std::vector<Farbe> vorher = bild.Pixeldaten();
+    try {
+      Berechnen(a, Mit(Formel::hoch2), 10, 10, bild);
+      ADD_FAILURE() << "no error";
+    } catch (const Gleitkommafehler& e) {
+      EXPECT_STREQ(e.what(), f.meldung);
+    }
+    EXPECT_EQ(bild.Pixeldaten(), vorher);
   }
 }
 

@@ -1,0 +1,232 @@
+// The fast rasteriser: positions once, then the pixels on every core.
+#include "raster.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "abbildung.h"
+#include "formeln.h"
+#include "pixelfarbe.h"
+
+namespace rechnen {
+
+namespace {
+
+namespace g = gepruefte;
+
+std::atomic<int> kerne{0};
+
+// Memory the positions can have now: what the system reports as available, swap
+// included. A larger vector would be granted by overcommit and end the process when
+// touched, so growth past this fails with std::bad_alloc instead.
+uint64_t VerfuegbarerSpeicher() {
+  std::ifstream f("/proc/meminfo");
+  std::string name;
+  uint64_t kb = 0, verfuegbar = 0, swap = 0;
+  bool gelesen = false;
+  while (f >> name >> kb) {
+    if (name == "MemAvailable:") {
+      verfuegbar = kb * 1024;
+      gelesen = true;
+    } else if (name == "SwapFree:") {
+      swap = kb * 1024;
+    }
+    f.ignore(64, '\n');
+  }
+  return gelesen ? verfuegbar + swap : UINT64_MAX;
+}
+
+// Appends a position; a position on the same pixel as the one before replaces it,
+// as the walk's later write replaces the earlier one.
+void Fuege(Achsenpositionen& p, int32_t pixel, long double wert, size_t hoechstens) {
+  if (!p.pixel.empty() && p.pixel.back() == pixel) {
+    p.wert.back() = wert;
+    return;
+  }
+  if (p.pixel.size() == p.pixel.capacity()) {
+    const size_t neu = std::min(std::max<size_t>(64, 2 * p.pixel.capacity()), hoechstens);
+    const uint64_t bytes = uint64_t(neu) * (sizeof(long double) + sizeof(int32_t));
+    if (bytes > VerfuegbarerSpeicher()) throw std::bad_alloc();
+    p.pixel.reserve(neu);
+    p.wert.reserve(neu);
+  }
+  p.pixel.push_back(pixel);
+  p.wert.push_back(wert);
+}
+
+constexpr uint32_t ZuXRGB(Farbe f) {
+  return 0xFF000000u | ((f & 0xFFu) << 16) | (f & 0xFF00u) | ((f >> 16) & 0xFFu);
+}
+
+template <Pixelformat P>
+constexpr uint32_t Wandle(Farbe f) {
+  if constexpr (P == Pixelformat::XRGB)
+    return ZuXRGB(f);
+  else
+    return f;
+}
+
+// Columns handed out together: enough work to outweigh the scheduling, small enough
+// that one costly stretch of a row does not leave the other cores idle.
+constexpr size_t Stueck = 128;
+
+int Kerne() {
+  const int n = kerne.load(std::memory_order_relaxed);
+  return n > 0 ? n : omp_get_num_procs();
+}
+
+}  // namespace
+
+void SetzeKerne(int n) { kerne.store(n, std::memory_order_relaxed); }
+
+Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
+    : breite_(std::max(width, 0)),
+      hoehe_(std::max(height, 0)),
+      iterationen_(a.iterationen),
+      zufall_(a.zufall),
+      mag_j_(a.mag_j),
+      imag_j_(a.imag_j),
+      modus_(m) {
+  if (width <= 0 || height <= 0) return;
+
+  // The mapping's arithmetic in the order the walk meets it; the first operation the
+  // floating-point unit reports ends the render before any pixel is drawn.
+  const long double e_re = std::fabs(g::Minus(a.mag_max, a.mag_min));
+  const long double e_im = std::fabs(g::Minus(a.imag_max, a.imag_min));
+  const long double massstab = e_re > e_im ? g::Durch(static_cast<long double>(width), e_re)
+                                           : g::Durch(static_cast<long double>(height), e_im);
+  const long double schritt = g::Durch(1, massstab);
+  const long double versatz_x = g::Mal(-a.mag_min, massstab);
+  const long double versatz_y = g::Mal(-a.imag_min, massstab);
+  // A NaN anywhere (a NaN bound) rounds past the end and stops the walk at once.
+  const auto spalte = [&](long double x) { return ZuPixel(g::Plus(g::Mal(x, massstab), versatz_x)); };
+  const auto zeile = [&](long double y) { return ZuPixel(g::Plus(g::Mal(y, massstab), versatz_y)); };
+
+  const long double x0 = a.mag_min;
+  const int32_t s0 = spalte(x0);
+  if (!(s0 < width)) return;
+
+  // The rows of the first column; every later column walks the same rows.
+  bool zeilen_stehen = false;
+  for (long double y = a.imag_min;;) {
+    const int32_t z = zeile(y);
+    if (!(z < height)) break;
+    if (z >= 0) Fuege(zeilen_, z, y, size_t(height));
+    const long double weiter = g::Plus(y, schritt);
+    // Past the resolution of the numbers the walk cannot reach the next row: it ends
+    // right there, inside the first column.
+    if (weiter == y) {
+      zeilen_stehen = true;
+      break;
+    }
+    y = weiter;
+  }
+  if (zeilen_.Anzahl() == 0) return;
+
+  if (s0 >= 0) Fuege(spalten_, s0, x0, size_t(width));
+  if (!zeilen_stehen) {
+    for (long double x = x0;;) {
+      const long double weiter = g::Plus(x, schritt);
+      // A column the step cannot leave is the walk's last.
+      if (weiter == x) break;
+      x = weiter;
+      const int32_t s = spalte(x);
+      if (!(s < width)) break;
+      if (s >= 0) Fuege(spalten_, s, x, size_t(width));
+    }
+  }
+
+  // A colour table pays when there are at least as many pixels as counts.
+  const uint64_t pixel = uint64_t(spalten_.Anzahl()) * zeilen_.Anzahl();
+  const int64_t zaehlungen = int64_t(std::max(iterationen_, 0)) + 1;
+  if (uint64_t(zaehlungen) <= std::max<uint64_t>(4096, std::min<uint64_t>(pixel, 1u << 22))) {
+    farben_.resize(size_t(zaehlungen));
+    for (int32_t i = 0; i < zaehlungen; ++i)
+      farben_[size_t(i)] = Pixelfarbe(i, iterationen_, zufall_, modus_.schema);
+  }
+}
+
+template <Formel F, bool Julia, Pixelformat P>
+void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
+  const size_t spalten = spalten_.Anzahl();
+  const size_t stuecke = (spalten + Stueck - 1) / Stueck;
+  const int64_t einheiten = int64_t((z1 - z0) * stuecke);
+  const int32_t limit = iterationen_;
+  const bool mit_tabelle = !farben_.empty();
+  const auto farbe = [&](int32_t i) {
+    return Wandle<P>(mit_tabelle ? farben_[size_t(i)]
+                                 : Pixelfarbe(i, limit, zufall_, modus_.schema));
+  };
+  const int32_t* spalte_px = spalten_.pixel.data();
+  const long double* spalte_x = spalten_.wert.data();
+
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (einheiten > 1)
+  for (int64_t e = 0; e < einheiten; ++e) {
+    const size_t z = z0 + size_t(e) / stuecke;
+    const size_t s0 = (size_t(e) % stuecke) * Stueck;
+    const size_t s1 = std::min(s0 + Stueck, spalten);
+    const long double y = zeilen_.wert[z];
+    uint32_t* reihe = ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
+    for (size_t s = s0; s < s1; ++s) {
+      const int32_t i = Iteriere<F, Julia>(spalte_x[s], y, mag_j_, imag_j_, limit);
+      reihe[spalte_px[s]] = farbe(i);
+    }
+  }
+}
+
+void Raster::Zeichne(const Zeilenziel& ziel) const {
+  if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || ziel.anzahl_zeilen <= 0) return;
+  const int64_t ende = int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen;
+  const auto& zp = zeilen_.pixel;
+  const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), ziel.erste_zeile) - zp.begin());
+  const size_t z1 = size_t(std::lower_bound(zp.begin(), zp.end(), ende,
+                                            [](int32_t p, int64_t e) { return p < e; }) -
+                           zp.begin());
+  if (z0 >= z1) return;
+  const auto mit = [&]<bool Julia, Pixelformat P>() {
+    switch (modus_.formel) {
+      case Formel::hoch2: return ZeichneMit<Formel::hoch2, Julia, P>(ziel, z0, z1);
+      case Formel::hoch3: return ZeichneMit<Formel::hoch3, Julia, P>(ziel, z0, z1);
+      case Formel::hoch4: return ZeichneMit<Formel::hoch4, Julia, P>(ziel, z0, z1);
+      case Formel::sinus: return ZeichneMit<Formel::sinus, Julia, P>(ziel, z0, z1);
+      case Formel::kosinus: return ZeichneMit<Formel::kosinus, Julia, P>(ziel, z0, z1);
+    }
+  };
+  const bool xrgb = ziel.format == Pixelformat::XRGB;
+  if (modus_.julia) {
+    if (xrgb) mit.template operator()<true, Pixelformat::XRGB>();
+    else mit.template operator()<true, Pixelformat::BBGGRR>();
+  } else {
+    if (xrgb) mit.template operator()<false, Pixelformat::XRGB>();
+    else mit.template operator()<false, Pixelformat::BBGGRR>();
+  }
+}
+
+void Raster::ZeichneEinzeln(Bild& bild) const {
+  const size_t spalten = spalten_.Anzahl();
+  if (spalten == 0 || zeilen_.Anzahl() == 0) return;
+  // Bands of rows drawn into a buffer in parallel, then handed to the image one pixel
+  // at a time on this thread.
+  const size_t zeilen_je_band = std::max<size_t>(1, (size_t(1) << 20) / size_t(breite_));
+  std::vector<uint32_t> puffer;
+  for (size_t z = 0; z < zeilen_.Anzahl();) {
+    const int32_t erste = zeilen_.pixel[z];
+    const int32_t anzahl = int32_t(std::min<int64_t>(int64_t(zeilen_je_band), int64_t(hoehe_) - erste));
+    puffer.resize(size_t(anzahl) * size_t(breite_));
+    Zeichne(Zeilenziel{puffer.data(), breite_, erste, anzahl, Pixelformat::BBGGRR});
+    for (; z < zeilen_.Anzahl() && zeilen_.pixel[z] < erste + anzahl; ++z) {
+      const uint32_t* reihe = puffer.data() + size_t(zeilen_.pixel[z] - erste) * size_t(breite_);
+      for (size_t s = 0; s < spalten; ++s)
+        bild.SetzePixel(spalten_.pixel[s], zeilen_.pixel[z], reihe[spalten_.pixel[s]]);
+    }
+  }
+}
+
+}  // namespace rechnen
