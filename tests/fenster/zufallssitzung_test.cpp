@@ -1,0 +1,933 @@
+// A long random session of the real windows: thousands of seeded events (menu commands,
+// shortcuts typed in every window, drags, wheel steps, resizes, the tool windows opened
+// and closed, values typed into the manual input window, saves to good and bad places)
+// with the program's invariants checked after each one.
+//
+// The seed is printed; SPIRALIS_SEED and SPIRALIS_EREIGNISSE replay a session or run a
+// longer one.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../qt_ausgabe.h"
+#include "grundzustand.h"
+#include "hauptfenster/spiralis.h"
+#include "hauptfenster/splash.h"
+#include "plattform/bilddatei.h"
+#include "plattform/fehler.h"
+#include "plattform/zahltext.h"
+#include "werkzeuge/eingabe.h"
+#include "werkzeuge/manuell.h"
+#include "werkzeuge/rueck.h"
+
+namespace {
+
+using Uhr = std::chrono::steady_clock;
+
+// --- files ----------------------------------------------------------------------
+
+// What a folder tree holds, entry by entry: kind, size, inode and modification time,
+// so that a replaced or rewritten file shows even at the same size.
+struct Dateistand {
+  mode_t art = 0;
+  off_t groesse = 0;
+  ino_t inode = 0;
+  int64_t zeit = 0;
+  bool operator==(const Dateistand&) const = default;
+};
+using Bestand = std::map<QString, Dateistand>;
+
+Bestand Erfasse(const QString& wurzel) {
+  Bestand b;
+  QDirIterator it(wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString pfad = it.next();
+    struct stat s {};
+    if (::lstat(QFile::encodeName(pfad).constData(), &s) != 0) continue;
+    b[QDir(wurzel).relativeFilePath(pfad)] = {
+        s.st_mode & S_IFMT, S_ISDIR(s.st_mode) ? 0 : s.st_size, s.st_ino,
+        int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec};
+  }
+  return b;
+}
+
+// The entries that differ between two states of a tree, for the failure message.
+std::string Unterschied(const Bestand& vorher, const Bestand& nachher) {
+  std::string s;
+  for (const auto& [name, stand] : nachher) {
+    auto it = vorher.find(name);
+    if (it == vorher.end())
+      s += " new:" + name.toStdString();
+    else if (!(it->second == stand))
+      s += " changed:" + name.toStdString();
+  }
+  for (const auto& [name, stand] : vorher)
+    if (!nachher.count(name)) s += " gone:" + name.toStdString();
+  return s;
+}
+
+QByteArray Inhalt(const QString& pfad) {
+  QFile f(pfad);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// --- expected messages ------------------------------------------------------------
+
+const QStringList Rechenfehler = {"Floating point overflow.", "Floating point division by zero.",
+                                  "Invalid floating point operation."};
+
+// A view at the ends of the number range: its extents overflow or vanish, or its
+// positions at some pixel size would leave the range. Only such a view may fail a
+// render; any other view renders without a message.
+bool Grenzwertig(const rechnen::Ansicht& a) {
+  const long double e_re = std::fabs(a.mag_max - a.mag_min);
+  const long double e_im = std::fabs(a.imag_max - a.imag_min);
+  if (!std::isfinite(e_re) || !std::isfinite(e_im)) return true;
+  const long double e = std::max(e_re, e_im);
+  if (e < 1e-4900L) return true;
+  const long double groesste = std::max({std::fabs(a.mag_min), std::fabs(a.mag_max),
+                                         std::fabs(a.imag_min), std::fabs(a.imag_max), 1.0L});
+  // Pictures are at most 2^31 pixels a side.
+  if (groesste / e > 1e4890L) return true;
+  return std::fabs(a.mag_j) > 1e2000L || std::fabs(a.imag_j) > 1e2000L;
+}
+
+// The message a conversion of the text gives, if it gives one.
+std::optional<QString> Umwandlungsfehler(const std::function<void()>& umwandeln) {
+  try {
+    umwandeln();
+  } catch (const plattform::Fehler& f) {
+    return plattform::MitPunkt(f.Meldung());
+  }
+  return std::nullopt;
+}
+
+// --- the session ----------------------------------------------------------------
+
+class Zufallssitzung : public Grundzustand {
+ protected:
+  void SetUp() override {
+    Grundzustand::SetUp();
+    ASSERT_TRUE(wurzel.isValid());
+    const QDir w(wurzel.path());
+    for (const char* ordner : {"home", "home/.config", "home/.cache", "home/.local/share",
+                               "home/.local/state", "laufzeit", "tmp", "arbeit", "ablage",
+                               "gesperrt", "ordner.bmp"})
+      ASSERT_TRUE(w.mkpath(ordner));
+    QFile::setPermissions(w.filePath("laufzeit"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program writes nothing but the pictures asked for: its home, its temporary
+    // folder and its working folder are the test's own and must stay as they are.
+    const std::pair<const char*, QString> umgebung[] = {
+        {"HOME", w.filePath("home")},
+        {"XDG_CONFIG_HOME", w.filePath("home/.config")},
+        {"XDG_CACHE_HOME", w.filePath("home/.cache")},
+        {"XDG_DATA_HOME", w.filePath("home/.local/share")},
+        {"XDG_STATE_HOME", w.filePath("home/.local/state")},
+        {"XDG_RUNTIME_DIR", w.filePath("laufzeit")},
+        {"TMPDIR", w.filePath("tmp")}};
+    for (const auto& [name, wert] : umgebung) {
+      alte_umgebung.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+      qputenv(name, QFile::encodeName(wert));
+    }
+    alter_ordner = QDir::currentPath();
+    alter_ordnerstand = Erfasse1(alter_ordner);
+    QDir::setCurrent(w.filePath("arbeit"));
+    // A folder without write permission; root may write anywhere in its own tree, so
+    // it gets a system folder where nobody may create files.
+    QFile::setPermissions(w.filePath("gesperrt"), QFile::ReadOwner | QFile::ExeOwner);
+    gesperrt = ::geteuid() == 0 ? QStringLiteral("/sys") : w.filePath("gesperrt");
+  }
+
+  void TearDown() override {
+    QDir::setCurrent(alter_ordner);
+    for (const auto& [name, wert, gesetzt] : alte_umgebung) {
+      if (gesetzt)
+        qputenv(name, wert);
+      else
+        qunsetenv(name);
+    }
+    QFile::setPermissions(QDir(wurzel.path()).filePath("gesperrt"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Erfasse1(alter_ordner), alter_ordnerstand) << "the working folder changed";
+    Grundzustand::TearDown();
+  }
+
+  // The working folder of the test program is shared with other tests: only its top
+  // level is compared.
+  static Bestand Erfasse1(const QString& ordner) {
+    Bestand b;
+    for (const QFileInfo& i : QDir(ordner).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot)) {
+      if (i.fileName().startsWith(QLatin1String("Testing"))) continue;
+      b[i.fileName()] = {mode_t(i.isDir() ? S_IFDIR : S_IFREG), i.isDir() ? 0 : i.size(), 0,
+                         i.isDir() ? 0 : i.lastModified().toMSecsSinceEpoch()};
+    }
+    return b;
+  }
+
+  int Zahl(int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall); }
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(zufall) < p; }
+  template <class T>
+  const T& Eins(const std::vector<T>& v) {
+    return v[size_t(Zahl(0, int(v.size()) - 1))];
+  }
+  QString Eins(std::initializer_list<const char*> texte) {
+    std::vector<const char*> v(texte);
+    return QString::fromUtf8(Eins(v));
+  }
+
+  void Notiere(const std::string& was) {
+    protokoll.push_back(std::to_string(nummer) + ": " + was);
+    if (protokoll.size() > 25) protokoll.pop_front();
+  }
+
+  // Messages this event may show, besides none.
+  void Erlaube(const QString& meldung) { erlaubt << meldung; }
+  void ErlaubeRechenfehler() { erlaubt << Rechenfehler; }
+
+  // --- windows and input ---
+
+  static std::vector<QWidget*> SichtbareFenster() {
+    std::vector<QWidget*> f{spiralis};
+    if (werte->isVisible()) f.push_back(werte);
+    if (rueckschau->isVisible()) f.push_back(rueckschau);
+    return f;
+  }
+
+  // Makes the window active as a click on it would, and puts the focus somewhere in it;
+  // returns the widget that has it.
+  QWidget* Fokus(QWidget* fenster) {
+    Aktiviere(fenster);
+    if (fenster == spiralis) {
+      spiralis->Flaeche->setFocus();
+      return spiralis->Flaeche;
+    }
+    if (fenster == werte) {
+      if (Chance(0.3)) return werte->schliessen;  // where activation leaves it
+      QWidget* ziele[] = {werte->iterationen, werte->mag_min, werte->mag_max, werte->imag_min,
+                          werte->imag_max,    werte->mag_j,   werte->imag_j,  werte->ok,
+                          werte->schliessen};
+      QWidget* z = ziele[Zahl(0, 8)];
+      if (!z->isEnabled()) z = werte->ok;
+      z->setFocus();
+      return z;
+    }
+    return fenster;
+  }
+
+  void Rad(int delta) {
+    QWheelEvent e(QPointF(5, 5), spiralis->Flaeche->mapToGlobal(QPointF(5, 5)), QPoint(),
+                  QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spiralis->Flaeche, &e);
+  }
+
+  // The actions of both menus that a user may choose; "Beenden" ends the session.
+  static std::vector<QAction*> Befehle() {
+    std::vector<QAction*> alle;
+    for (QMenu* m : {spiralis->Steuerung1, spiralis->Haupt1, spiralis->Optionen1, spiralis->Formel1,
+                     spiralis->Farbschema1, spiralis->Formel2, spiralis->Rechtsklick})
+      for (QAction* a : m->actions())
+        if (!a->isSeparator() && a->menu() == nullptr && a != spiralis->Beenden1 &&
+            a != spiralis->Beenden2)
+          alle.push_back(a);
+    return alle;
+  }
+
+  // A text for an edit of the manual input window: mostly numbers a user would type,
+  // some at the ends of the range, some garbage. Never a "q": that ends the program.
+  QString Wert(QLineEdit* feld) {
+    const QChar t = plattform::Dezimaltrenner();
+    const auto mit_trenner = [t](QString s) { return s.replace('.', t); };
+    if (feld == werte->iterationen) {
+      switch (Zahl(0, 9)) {
+        case 0: return Eins({"0", "00", "-5", "-0", "1", "2"});
+        case 1: return Eins({"$FF", "x64", "0X1f", " 42", "$00000010"});
+        case 2: return Eins({"", "abc", "2147483648", " 5 ", "5 ", "1.5", "$", "0x", "+-3", "1e2"});
+        default: return QString::number(Zahl(1, 200));
+      }
+    }
+    const long double e = std::max(std::fabs(Ansicht.mag_max - Ansicht.mag_min),
+                                   std::fabs(Ansicht.imag_max - Ansicht.imag_min));
+    long double basis = 0;
+    if (feld == werte->mag_min) basis = Ansicht.mag_min;
+    if (feld == werte->mag_max) basis = Ansicht.mag_max;
+    if (feld == werte->imag_min) basis = Ansicht.imag_min;
+    if (feld == werte->imag_max) basis = Ansicht.imag_max;
+    if (feld == werte->mag_j) basis = Ansicht.mag_j;
+    if (feld == werte->imag_j) basis = Ansicht.imag_j;
+    switch (Zahl(0, 11)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
+        // Near the current value, as when narrowing the view by hand.
+        const long double v = basis + (std::isfinite(e) ? e : 1) * (Zahl(-600, 600) / 1000.0L);
+        return std::isfinite(v) ? plattform::FloatToStr(v) : QStringLiteral("0");
+      }
+      case 4:
+      case 5: return plattform::FloatToStr(Zahl(-3000, 3000) / 1000.0L);
+      case 6:
+        return mit_trenner(Eins({"1e4932", "-1e4932", "1.18973149535723176e4932", "-1e4000",
+                                 "1e4000", "1e-4940", "-3.6e-4951", "0", "1e-300", "-0"}));
+      case 7: {
+        // The precision limit: a few units in the last place of the other bound.
+        QLineEdit* partner = feld == werte->mag_min   ? werte->mag_max
+                             : feld == werte->mag_max ? werte->mag_min
+                             : feld == werte->imag_min ? werte->imag_max
+                                                       : werte->imag_min;
+        if (Chance(0.3)) return partner->text();  // equal bounds
+        return mit_trenner(Eins({"0.300000000000000001", "0.3000000000000000002", "0.3",
+                                 "-1.25000000000000000001", "-1.25"}));
+      }
+      case 8: return mit_trenner(Eins({"", " ", "abc", "--1", "1e", "e5", "1e99999", "nan", "inf",
+                                       "0x10", "1 2", "+", ".", "1e-99999"}));
+      case 9: return t == '.' ? QStringLiteral("1,5") : QStringLiteral("1.5");
+      case 10: return mit_trenner(Eins({" 0.5 ", "+0.25", "2.5E-1", "-.5", "5."}));
+      default: {
+        // Random characters, shortcut letters among them.
+        const QString zeichen = QStringLiteral("0123456789-+eE.,$ xXabcjJmMrRpPsSiIn");
+        QString s;
+        for (int k = Zahl(0, 8); k > 0; --k) s += zeichen[Zahl(0, int(zeichen.size()) - 1)];
+        return s;
+      }
+    }
+  }
+
+  // --- modal windows ---
+
+  // Runs whenever the event loop turns while a modal window is open: the export
+  // window and the info window get a random answer, anything else is a fault.
+  void Modal() {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m == nullptr || im_modal) return;
+    im_modal = true;
+    if (m == groesse)
+      Exportieren();
+    else if (m == loading)
+      InfoSchliessen();
+    else {
+      fremde_modale << m->metaObject()->className() + QStringLiteral(" ") + m->windowTitle();
+      m->close();
+    }
+    im_modal = false;
+  }
+
+  void InfoSchliessen() {
+    Aktiviere(loading);
+    switch (Zahl(0, 3)) {
+      case 0: QTest::keyClick(loading, Qt::Key_Return); break;
+      case 1: QTest::keyClick(loading, Qt::Key_Escape); break;
+      case 2: QTest::keyClick(loading, Qt::Key_A); break;
+      default: QTest::mouseClick(loading->bild, Qt::LeftButton); break;
+    }
+    Notiere("  info window closed");
+    if (loading->isVisible()) {
+      stoerungen << "the info window stayed open";
+      loading->done(0);
+    }
+  }
+
+  QString Groessentext() {
+    switch (Zahl(0, 9)) {
+      case 0: return Eins({"", "0", "00"});
+      case 1: return Eins({"12a", "-5", "9999999999", " 7", "$1F", "0x10", "7 "});
+      default: return QString::number(Zahl(1, 64));
+    }
+  }
+
+  void Exportieren() {
+    Aktiviere(groesse);
+    if (QApplication::focusWidget() != groesse->ok) stoerungen << "export window opened without focus on OK";
+    if (groesse->breite->text() != QString::number(spiralis->RenderBreite()) ||
+        groesse->hoehe->text() != QString::number(spiralis->RenderHoehe()))
+      stoerungen << "export window did not open with the render area's size";
+    // The sizes: typed (letters are filtered out), pasted, or as they came.
+    if (Chance(0.04)) {
+      groesse->breite->setText("65501");
+      groesse->hoehe->setText(QString::number(Zahl(1, 2)));
+    } else {
+      for (QLineEdit* feld : {groesse->breite, groesse->hoehe}) {
+        const int art = Zahl(0, 3);
+        if (art == 0) continue;
+        QString text = Groessentext();
+        if (art == 1) {
+          feld->setText(text);  // pasted: not filtered
+        } else {
+          feld->setFocus();
+          feld->selectAll();
+          QTest::keyClicks(feld, text);
+        }
+      }
+    }
+    // The file: cancelled, a good place, or a bad one.
+    const QDir w(wurzel.path());
+    const int ort = Zahl(0, 9);
+    if (ort == 0) {
+      ziel.clear();
+    } else if (ort <= 6) {
+      ziel = w.filePath("ablage/" + Eins({"bild.bmp", "bild.jpg", "bild.BMP", "bild", "bild.png",
+                                           "Bild mit Leerzeichen.jpeg", "grün.bmp", "x.bmp"}));
+    } else if (ort == 7) {
+      ziel = w.filePath("fehlt/bild.bmp");
+    } else if (ort == 8) {
+      ziel = QDir(gesperrt).filePath(Eins({"bild.bmp", "bild.jpg"}));
+    } else {
+      ziel = w.filePath("ordner.bmp");
+    }
+    const QString breite_text = groesse->breite->text(), hoehe_text = groesse->hoehe->text();
+    const int wie = Zahl(0, 9);
+    const bool speichert = wie <= 5;
+    std::ostringstream s;
+    s << "  export " << breite_text.toStdString() << " x " << hoehe_text.toStdString() << " to '"
+      << ziel.toStdString() << "' by " << wie;
+    Notiere(s.str());
+
+    // What the save must give, worked out before it runs.
+    QString b = breite_text, h = hoehe_text;
+    for (QString* t : {&b, &h})
+      if (t->isEmpty() || *t == QLatin1String("0")) *t = QStringLiteral("1");
+    std::optional<QString> erwartet;
+    int32_t bw = 0, bh = 0;
+    if (!ziel.isEmpty()) {
+      erwartet = Umwandlungsfehler([&] { bh = plattform::StrToInt(h); });
+      if (!erwartet) erwartet = Umwandlungsfehler([&] { bw = plattform::StrToInt(b); });
+      if (!erwartet) {
+        if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+        const QFileInfo info(ziel);
+        if (!plattform::IstBitmapName(ziel) && bw > 0 && bh > 0 && (bw > 65500 || bh > 65500))
+          erwartet = QStringLiteral("JPEG error #41.");
+        else if (info.isDir())
+          erwartet = QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(ziel);
+        else if (!info.dir().exists())
+          erwartet = QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(ziel);
+        else if (info.dir().path() == gesperrt)
+          erwartet = QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(ziel);
+      }
+    }
+    if (speichert && erwartet) Erlaube(*erwartet);
+    export_ziel = speichert ? ziel : QString();
+    export_erwartet = erwartet;
+    export_groesse = {std::max(bw, 0), std::max(bh, 0)};
+
+    dialoge = 0;
+    switch (wie) {
+      case 0: groesse->ok->click(); break;
+      case 1:
+        groesse->ok->setFocus();
+        QTest::keyClick(groesse->ok, Qt::Key_Return);
+        break;
+      case 2:
+        groesse->breite->setFocus();
+        QTest::keyClick(groesse->breite, Qt::Key_Return);
+        break;
+      case 3:
+        groesse->hoehe->setFocus();
+        QTest::keyClick(groesse->hoehe, Qt::Key_Enter);
+        break;
+      case 4:
+        groesse->ok->setFocus();
+        QTest::keyClick(groesse->ok, Qt::Key_Space);
+        break;
+      case 5: QTest::mouseClick(groesse->ok, Qt::LeftButton); break;
+      case 6: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+      case 7: groesse->abbrechen->click(); break;
+      case 8:
+        groesse->abbrechen->setFocus();
+        QTest::keyClick(groesse->abbrechen, Qt::Key_Return);
+        break;
+      default: groesse->close(); break;
+    }
+    if (dialoge != (speichert ? 1 : 0))
+      stoerungen << QStringLiteral("the file dialog ran %1 times").arg(dialoge);
+    if (groesse->isVisible()) {
+      stoerungen << "the export window stayed open";
+      groesse->done(1);
+    }
+  }
+
+  // --- invariants ---
+
+  // Everything that must hold after any event; an empty list when it does.
+  QStringList Pruefe(int durchgaenge_vorher, size_t fehler_vorher, const Bestand& ablage_vorher) {
+    QStringList p = stoerungen;
+    stoerungen.clear();
+    for (const QString& f : fremde_modale) p << "an unexpected modal window: " + f;
+    fremde_modale.clear();
+    const auto eins_von = [&](const char* gruppe, std::initializer_list<std::pair<QAction*, QAction*>> paare) {
+      int kontext = 0, haupt = 0;
+      for (const auto& [a, b] : paare) {
+        kontext += a->isChecked();
+        haupt += b->isChecked();
+        if (a->isChecked() != b->isChecked())
+          p << QStringLiteral("twins %1 and %2 disagree").arg(a->objectName(), b->objectName());
+      }
+      if (kontext != 1 || haupt != 1)
+        p << QStringLiteral("%1: %2 and %3 checked").arg(gruppe).arg(kontext).arg(haupt);
+    };
+    auto* s = spiralis;
+    eins_von("colour schemes", {{s->Feuer1, s->Feuer2}, {s->Eis1, s->Eis2}, {s->Gruen1, s->Gruen2},
+                                {s->Grau1, s->Grau2}, {s->Bunt1, s->Bunt2},
+                                {s->Monochrom1, s->Monochrom2}});
+    eins_von("formulas", {{s->hoch22, s->hoch21}, {s->hoch32, s->hoch31}, {s->hoch42, s->hoch41},
+                          {s->sin2, s->sin1}, {s->cos2, s->cos1}});
+    for (const auto& [a, b] : {std::pair{s->Juliamenge1, s->Juliamenge2}, {s->Multipass1, s->Multipass2},
+                               {s->ManuelleEingabe1, s->ManuelleEingabe2}, {s->Rueckschau1, s->Rueckschau2}})
+      if (a->isChecked() != b->isChecked())
+        p << QStringLiteral("twins %1 and %2 disagree").arg(a->objectName(), b->objectName());
+    if (s->ManuelleEingabe1->isChecked() != werte->isVisible()) p << "manual input mark != visibility";
+    if (s->Rueckschau1->isChecked() != rueckschau->isVisible()) p << "preview mark != visibility";
+    if (werte->mag_j->isEnabled() != s->Juliamenge1->isChecked() ||
+        werte->Label7->isEnabled() != s->Juliamenge1->isChecked())
+      p << "the Julia edits do not follow the mode";
+    if (!s->isVisible()) p << "the main window is gone";
+    if (QApplication::activeModalWidget() != nullptr) p << "a modal window is still open";
+    if (groesse->isVisible() || groesse->windowTitle() != QStringLiteral("Größe") ||
+        groesse->warten->isVisible() || !groesse->ok->isVisibleTo(groesse))
+      p << "the export window is not back in its input look";
+    if (s->cursor().shape() != Qt::ArrowCursor) p << "the busy pointer stayed";
+    if (Ansicht.ziehen) p << "a drag is still on";
+    if (s->StatusBar->Breite(0) != int(std::nearbyint(s->width() / 2.0 - 20)) ||
+        s->StatusBar->Breite(2) != 40)
+      p << "status panel widths do not follow the client width";
+
+    // The backing image after a render that finished: the render area's size.
+    const QStringList neue_fehler(fehler.begin() + qsizetype(fehler_vorher), fehler.end());
+    if (durchgaenge > durchgaenge_vorher && neue_fehler.isEmpty()) {
+      const QSize flaeche(s->RenderBreite(), s->RenderHoehe());
+      if (letzter_durchgang != flaeche)
+        p << QStringLiteral("the last pass was %1 x %2, the area is %3 x %4")
+                 .arg(letzter_durchgang.width()).arg(letzter_durchgang.height())
+                 .arg(flaeche.width()).arg(flaeche.height());
+      if (QSize(puffer.Breite(), puffer.Hoehe()) != flaeche)
+        p << QStringLiteral("puffer is %1 x %2 after a render, the area %3 x %4")
+                 .arg(puffer.Breite()).arg(puffer.Hoehe()).arg(flaeche.width()).arg(flaeche.height());
+    }
+    if (!rueckpuffer.Leer() && QSize(rueckpuffer.Breite(), rueckpuffer.Hoehe()) != rueckschau->size())
+      p << "rueckpuffer is neither empty nor the preview's size";
+
+    // Only the messages this event could give, and a failed save's own.
+    for (const QString& f : neue_fehler)
+      if (!erlaubt.contains(f)) p << "unexpected message: " + f;
+    const bool rechenfehler = std::any_of(neue_fehler.begin(), neue_fehler.end(),
+                                          [](const QString& f) { return Rechenfehler.contains(f); });
+    if (!export_ziel.isEmpty() && export_erwartet && !rechenfehler &&
+        !neue_fehler.contains(*export_erwartet))
+      p << "the save did not give " + *export_erwartet;
+
+    // The saves: a good one writes its file, a failed one leaves every file as it was.
+    const QString ablage = QDir(wurzel.path()).filePath("ablage");
+    const Bestand ablage_nachher = Erfasse(ablage);
+    Bestand ohne_ziel = ablage_nachher;
+    const QString ziel_name = QDir(ablage).relativeFilePath(export_ziel);
+    const bool ziel_in_ablage = !export_ziel.isEmpty() && QFileInfo(export_ziel).dir() == QDir(ablage);
+    bool geschrieben = false;
+    if (ziel_in_ablage && neue_fehler.isEmpty() && !export_erwartet) {
+      geschrieben = true;
+      if (!ablage_nachher.count(ziel_name)) {
+        p << "the save did not write " + ziel_name;
+      } else {
+        QFile f(export_ziel);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray kopf = f.read(4);
+        const qint64 n = f.size();
+        const int64_t pixel = int64_t(export_groesse.width()) * export_groesse.height();
+        if (pixel == 0 ? n != 0
+                       : plattform::IstBitmapName(export_ziel)
+                             ? (n != 54 + 4 * pixel || !kopf.startsWith("BM"))
+                             : !kopf.startsWith("\xFF\xD8\xFF"))
+          p << QStringLiteral("%1 holds %2 bytes for %3 x %4")
+                   .arg(ziel_name).arg(n).arg(export_groesse.width()).arg(export_groesse.height());
+      }
+      ohne_ziel.erase(ziel_name);
+    }
+    Bestand erwartet = ablage_vorher;
+    if (geschrieben) erwartet.erase(ziel_name);
+    if (ohne_ziel != erwartet) p << "files in the save folder changed:" + QString::fromStdString(Unterschied(erwartet, ohne_ziel));
+    if (geschrieben) inhalte[ziel_name] = Inhalt(export_ziel);
+    if (ziel_in_ablage && !geschrieben && inhalte.count(ziel_name) &&
+        Inhalt(export_ziel) != inhalte[ziel_name])
+      p << "a failed save changed " + ziel_name;
+
+    // Nothing anywhere else: home, temporary and working folders, the bad places.
+    const Bestand rest = Ausserhalb();
+    if (rest != ausserhalb) p << "files outside the save folder changed:" + QString::fromStdString(Unterschied(ausserhalb, rest));
+    if (::geteuid() == 0 && (QFileInfo::exists("/sys/bild.bmp") || QFileInfo::exists("/sys/bild.jpg")))
+      p << "a file appeared in /sys";
+    return p;
+  }
+
+  Bestand Ausserhalb() {
+    Bestand b = Erfasse(wurzel.path());
+    for (auto it = b.begin(); it != b.end();)
+      it = it->first.startsWith(QLatin1String("ablage")) ? b.erase(it) : std::next(it);
+    return b;
+  }
+
+  // --- events ---
+
+  void Ereignis() {
+    const int art = Zahl(0, 99);
+    if (art < 10) return Menuebefehl();
+    if (art < 22) return Kuerzel();
+    if (art < 32) return Ziehen();
+    if (art < 35) return Rechtsklick();
+    if (art < 38) return Zeigen();
+    if (art < 45) return Drehen();
+    if (art < 49) return Groesse();
+    if (art < 51) return VorschauGroesse();
+    if (art < 67) return Tippen();
+    if (art < 76) return Enter();
+    if (art < 80) return Escape();
+    if (art < 82) return Schliessen();
+    if (art < 88) return Zeit();
+    return Speichern();
+  }
+
+  void Menuebefehl() {
+    static const std::vector<QAction*> befehle = Befehle();
+    QAction* a = Eins(befehle);
+    Notiere("menu " + a->objectName().toStdString());
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    a->trigger();
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  void Kuerzel() {
+    static const std::vector<std::pair<Qt::Key, const char*>> tasten = {
+        {Qt::Key_F1, "F1"}, {Qt::Key_F2, "F2"},   {Qt::Key_F3, "F3"},   {Qt::Key_F4, "F4"},
+        {Qt::Key_F5, "F5"}, {Qt::Key_F6, "F6"},   {Qt::Key_F7, "F7"},   {Qt::Key_F8, "F8"},
+        {Qt::Key_F9, "F9"}, {Qt::Key_F10, "F10"}, {Qt::Key_F11, "F11"}, {Qt::Key_X, "X"},
+        {Qt::Key_J, "J"},   {Qt::Key_M, "M"},     {Qt::Key_R, "R"},     {Qt::Key_P, "P"},
+        {Qt::Key_S, "S"},   {Qt::Key_I, "I"}};
+    const auto& [taste, name] = Eins(tasten);
+    QWidget* fenster = Eins(SichtbareFenster());
+    QWidget* ziel = Fokus(fenster);
+    Notiere(std::string("key ") + name + " in " + ziel->objectName().toStdString());
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    QTest::keyClick(ziel, taste);
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  QPoint Punkt(int ausserhalb) {
+    const int w = std::max(spiralis->RenderBreite(), 1), h = std::max(spiralis->RenderHoehe(), 1);
+    return {Zahl(-ausserhalb * w, (1 + ausserhalb) * w - 1), Zahl(-ausserhalb * h, (1 + ausserhalb) * h - 1)};
+  }
+
+  void Ziehen() {
+    Fokus(spiralis);
+    const QPoint druck = Punkt(0);
+    std::ostringstream s;
+    s << "drag from " << druck.x() << "," << druck.y();
+    QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, druck);
+    QPoint p = druck;
+    for (int k = Zahl(1, 4); k > 0; --k) {
+      p = Punkt(Chance(0.2) ? 2 : 0);
+      s << " -> " << p.x() << "," << p.y();
+      QTest::mouseMove(spiralis->Flaeche, p);
+    }
+    if (Chance(0.15)) p = Chance(0.5) ? QPoint(druck.x(), p.y()) : QPoint(p.x(), druck.y());
+    s << " release " << p.x() << "," << p.y();
+    Notiere(s.str());
+    const auto& a = Ansicht;
+    if (Grenzwertig(a) || !std::isfinite(a.neu_mag_min) || !std::isfinite(a.neu_mag_max) ||
+        !std::isfinite(a.neu_imag_min) || !std::isfinite(a.neu_imag_max))
+      ErlaubeRechenfehler();
+    QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, p);
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  void Rechtsklick() {
+    Fokus(spiralis);
+    const QPoint p = Punkt(0);
+    QTest::mousePress(spiralis->Flaeche, Qt::RightButton, {}, p);
+    QTest::mouseRelease(spiralis->Flaeche, Qt::RightButton, {}, p);
+    if (!spiralis->Rechtsklick->isVisible()) {
+      QContextMenuEvent e(QContextMenuEvent::Mouse, p, spiralis->Flaeche->mapToGlobal(p));
+      QApplication::sendEvent(spiralis->Flaeche, &e);
+    }
+    if (!spiralis->Rechtsklick->isVisible()) stoerungen << "the context menu did not open";
+    std::ostringstream s;
+    s << "right click at " << p.x() << "," << p.y();
+    if (Chance(0.5)) {
+      QTest::keyClick(spiralis->Rechtsklick, Qt::Key_Escape);
+      s << ", menu closed";
+      Notiere(s.str());
+    } else {
+      static const std::vector<QAction*> befehle = Befehle();
+      QAction* a = Eins(befehle);
+      s << ", chose " << a->objectName().toStdString();
+      Notiere(s.str());
+      spiralis->Rechtsklick->hide();
+      if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+      a->trigger();
+      if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    }
+    if (spiralis->Rechtsklick->isVisible()) {
+      stoerungen << "the context menu stayed open";
+      spiralis->Rechtsklick->hide();
+    }
+  }
+
+  void Zeigen() {
+    const QPoint p = Punkt(Chance(0.3) ? 1 : 0);
+    Notiere("pointer at " + std::to_string(p.x()) + "," + std::to_string(p.y()));
+    QTest::mouseMove(spiralis->Flaeche, p);
+  }
+
+  void Drehen() {
+    Fokus(spiralis);
+    std::string s = "wheel";
+    for (int k = Zahl(1, 6); k > 0; --k) {
+      const int delta = Eins(std::vector<int>{120, -120, 120, -120, 40, -40, 240});
+      s += " " + std::to_string(delta);
+      Rad(delta);
+    }
+    Notiere(s);
+  }
+
+  void Groesse() {
+    const int w = Chance(0.1) ? Zahl(1, 12) : Zahl(20, 110);
+    const int h = Chance(0.1) ? Zahl(0, 12) : Zahl(15, 80);
+    Notiere("render area " + std::to_string(w) + " x " + std::to_string(h));
+    Flaechengroesse(w, h);
+  }
+
+  void VorschauGroesse() {
+    if (!rueckschau->isVisible()) return Menuebefehl();
+    const int w = Zahl(0, 140), h = Zahl(0, 140);
+    Notiere("preview " + std::to_string(w) + " x " + std::to_string(h));
+    rueckschau->resize(w, h);
+    QApplication::processEvents();
+  }
+
+  void Tippen() {
+    if (!werte->isVisible()) {
+      Notiere("manual input opened");
+      (Chance(0.5) ? spiralis->ManuelleEingabe1 : spiralis->ManuelleEingabe2)->trigger();
+      return;
+    }
+    Aktiviere(werte);
+    QLineEdit* felder[] = {werte->iterationen, werte->mag_min, werte->mag_max, werte->imag_min,
+                           werte->imag_max,    werte->mag_j,   werte->imag_j};
+    QLineEdit* feld = felder[Zahl(0, 6)];
+    if (!feld->isEnabled()) feld = werte->mag_min;
+    const QString text = Wert(feld);
+    const bool eingefuegt = Chance(0.2);
+    Notiere((eingefuegt ? "paste '" : "type '") + text.toStdString() + "' into " +
+            feld->objectName().toStdString());
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    if (eingefuegt) {
+      feld->setText(text);
+    } else {
+      feld->setFocus();
+      feld->selectAll();
+      // Shortcut letters among the characters act instead of being typed.
+      QTest::keyClicks(feld, text);
+    }
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  // The message an apply of the manual input window gives now, if any.
+  void ErlaubeUebernahme() {
+    QString it = werte->iterationen->text();
+    if (it == QLatin1String("0")) it = QStringLiteral("1");
+    rechnen::Ansicht neu = Ansicht;
+    std::optional<QString> m = Umwandlungsfehler([&] { neu.iterationen = plattform::StrToInt(it); });
+    const std::pair<QLineEdit*, long double*> felder[] = {
+        {werte->mag_min, &neu.mag_min},   {werte->mag_max, &neu.mag_max},
+        {werte->imag_min, &neu.imag_min}, {werte->imag_max, &neu.imag_max},
+        {werte->mag_j, &neu.mag_j},       {werte->imag_j, &neu.imag_j}};
+    for (const auto& [feld, wert] : felder)
+      if (!m) m = Umwandlungsfehler([&, feld = feld, wert = wert] { *wert = plattform::StrToFloat(feld->text()); });
+    if (m) Erlaube(*m);
+    // Values taken before a bad edit count from then on, so both views may render.
+    if (Grenzwertig(neu) || Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  void Enter() {
+    QWidget* fenster = Eins(SichtbareFenster());
+    QWidget* ziel = Fokus(fenster);
+    Notiere("Enter in " + ziel->objectName().toStdString());
+    if (fenster == werte) ErlaubeUebernahme();
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    QTest::keyClick(ziel, Chance(0.8) ? Qt::Key_Return : Qt::Key_Enter);
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  void Escape() {
+    std::vector<QWidget*> fenster = SichtbareFenster();
+    fenster.erase(fenster.begin());  // never the main window's: that ends the program
+    if (fenster.empty()) return Tippen();
+    QWidget* ziel = Fokus(Eins(fenster));
+    Notiere("Escape in " + ziel->objectName().toStdString());
+    QTest::keyClick(ziel, Qt::Key_Escape);
+  }
+
+  void Schliessen() {
+    std::vector<QWidget*> fenster = SichtbareFenster();
+    fenster.erase(fenster.begin());
+    if (fenster.empty()) return Kuerzel();
+    QWidget* f = Eins(fenster);
+    Notiere("close box of " + f->objectName().toStdString());
+    f->close();
+  }
+
+  void Zeit() {
+    if (!spiralis->Timer->isActive()) return Zeigen();
+    if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    if (Chance(0.05)) {
+      // The real timer, at its own pace.
+      Notiere("waiting for the timer");
+      const auto ende = Uhr::now() + std::chrono::seconds(3);
+      while (spiralis->Timer->isActive() && Uhr::now() < ende) QTest::qWait(20);
+      if (spiralis->Timer->isActive()) stoerungen << "the timer never ticked";
+    } else {
+      Tick();
+    }
+  }
+
+  // The timer's tick, as the timer itself would give it, without the wait.
+  void Tick() {
+    Notiere("timer tick");
+    plattform::Sicher([] { spiralis->TimerTimer(); });
+    if (spiralis->Timer->isActive()) stoerungen << "the timer runs on after its tick";
+  }
+
+  void Speichern() {
+    const int wie = Zahl(0, 2);
+    Notiere(std::string("save picture by ") + (wie == 0 ? "menu bar" : wie == 1 ? "context menu" : "key S"));
+    if (wie == 0)
+      spiralis->Bildspeichern1->trigger();
+    else if (wie == 1)
+      spiralis->Speichern1->trigger();
+    else
+      QTest::keyClick(Fokus(Eins(SichtbareFenster())), Qt::Key_S);
+  }
+
+  // --- state ---
+
+  QTemporaryDir wurzel;
+  QString gesperrt, alter_ordner;
+  Bestand alter_ordnerstand, ausserhalb;
+  std::vector<std::tuple<const char*, QByteArray, bool>> alte_umgebung;
+
+  std::mt19937_64 zufall;
+  int nummer = 0;
+  std::deque<std::string> protokoll;
+  QStringList erlaubt, stoerungen, fremde_modale;
+  bool im_modal = false;
+
+  int durchgaenge = 0;
+  QSize letzter_durchgang;
+
+  QString ziel;  // what the file dialog answers: empty to cancel
+  int dialoge = 0;
+  QString export_ziel;
+  std::optional<QString> export_erwartet;
+  QSize export_groesse;
+  std::map<QString, QByteArray> inhalte;  // the save folder's files as last written
+};
+
+int Umgebungszahl(const char* name, long long vorgabe) {
+  bool ok = false;
+  const long long v = qEnvironmentVariable(name).toLongLong(&ok);
+  return ok ? int(v) : int(vorgabe);
+}
+
+TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
+  const uint64_t saat = qEnvironmentVariableIsSet("SPIRALIS_SEED")
+                            ? qEnvironmentVariable("SPIRALIS_SEED").toULongLong()
+                            : uint64_t(std::random_device{}()) << 16 ^
+                                  uint64_t(Uhr::now().time_since_epoch().count());
+  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 2500);
+  std::cout << "[ session  ] SPIRALIS_SEED=" << saat << " SPIRALIS_EREIGNISSE=" << anzahl << std::endl;
+  RecordProperty("seed", std::to_string(saat));
+  zufall.seed(saat);
+
+  const auto verbindung = QObject::connect(spiralis, &TSpiralis::Durchgang, [this](int b, int h) {
+    ++durchgaenge;
+    letzter_durchgang = QSize(b, h);
+  });
+  plattform::SetzeDateidialog([this](QWidget*, plattform::Speicherdialog& d) {
+    ++dialoge;
+    if (ziel.isEmpty()) return false;
+    d.FileName = ziel;
+    return true;
+  });
+  QTimer waechter;
+  waechter.setInterval(0);
+  QObject::connect(&waechter, &QTimer::timeout, [this] { Modal(); });
+  waechter.start();
+
+  Flaechengroesse(80, 60);
+  spiralis->VorBerechnen();
+  ausserhalb = Ausserhalb();
+  std::map<std::string, int> meldungen;
+  const auto beginn = Uhr::now();
+  for (nummer = 0; nummer < anzahl; ++nummer) {
+    const int durchgaenge_vorher = durchgaenge;
+    const size_t fehler_vorher = fehler.size();
+    const Bestand ablage_vorher = Erfasse(QDir(wurzel.path()).filePath("ablage"));
+    erlaubt.clear();
+    export_ziel.clear();
+    export_erwartet.reset();
+    Ereignis();
+    // A restarted timer ticks sooner or later; mostly here, so that a seed replays.
+    if (spiralis->Timer->isActive() && Chance(0.3)) {
+      if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+      Tick();
+    }
+    const QStringList probleme = Pruefe(durchgaenge_vorher, fehler_vorher, ablage_vorher);
+    for (size_t k = fehler_vorher; k < fehler.size(); ++k) ++meldungen[fehler[k].toStdString()];
+    if (!probleme.isEmpty()) {
+      std::string verlauf;
+      for (const std::string& z : protokoll) verlauf += "\n  " + z;
+      ADD_FAILURE() << "after event " << nummer << " of the session with SPIRALIS_SEED=" << saat
+                    << ":\n  " << probleme.join("\n  ").toStdString() << "\nlast events:" << verlauf;
+      break;
+    }
+    fehler.clear();
+  }
+  const double sekunden = std::chrono::duration<double>(Uhr::now() - beginn).count();
+  std::cout << "[ session  ] " << nummer << " events in " << sekunden << " s, " << durchgaenge
+            << " render passes" << std::endl;
+  for (const auto& [text, n] : meldungen) std::cout << "[ session  ]   " << n << " x " << text << std::endl;
+  waechter.stop();
+  QObject::disconnect(verbindung);
+  fehler.clear();
+  // Back to a quiet state for the tests that follow.
+  werte->hide();
+  rueckschau->hide();
+  spiralis->Timer->stop();
+}
+
+}  // namespace
