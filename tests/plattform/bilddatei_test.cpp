@@ -13,10 +13,15 @@
 #include <functional>
 #include <thread>
 #include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
 #include <set>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -420,6 +425,403 @@ TEST_F(Schreiben, PicturesInBothFormatsAndTheirFailures) {
     SpeichereBild(Bitmap(0, 3), Pfad(name));
     EXPECT_EQ(Inhalt(Pfad(name)), QByteArray()) << name;
   }
+}
+
+// --- size limits ----------------------------------------------------------------------
+
+TEST(PruefeFormat, RefusesWhatTheFormatCannotHold) {
+  const QString jpeg = QStringLiteral("JPEG error #41");
+  const QString bmp = QStringLiteral("The picture is too large for a bitmap file (4 GB at most)");
+  const struct {
+    const char* name;
+    int32_t breite, hoehe;
+    QString meldung;  // empty: accepted
+  } faelle[] = {
+      {"a.jpg", 65500, 65500, {}},
+      {"a.jpg", 65501, 1, jpeg},
+      {"a.jpg", 1, 65501, jpeg},
+      {"a.jpg", 1, 2147483647, jpeg},
+      {"a.jpg", 2147483647, 1, jpeg},
+      {"a.BMP", 65501, 2, jpeg},  // not a bitmap name
+      {"a.bmp", 65501, 2, {}},
+      {"a.bmp", 32768, 32767, {}},
+      {"a.bmp", 32768, 32768, bmp},
+      // 54 + 4 * 1073741810 is the last size below 2^32.
+      {"a.bmp", 536870905, 2, {}},
+      {"a.bmp", 357913937, 3, bmp},
+      {"a.bmp", 2147483647, 1, bmp},
+      {"a.bmp", 1, 2147483647, bmp},
+      // No pixels: an empty file, whatever the other side.
+      {"a.jpg", 0, 2147483647, {}},
+      {"a.jpg", 2147483647, 0, {}},
+      {"a.bmp", -5, 2147483647, {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << f.name << " " << f.breite << "x" << f.hoehe);
+    QString meldung;
+    try {
+      PruefeFormat(QString::fromUtf8(f.name), f.breite, f.hoehe);
+    } catch (const Fehler& e) {
+      meldung = e.Meldung();
+    }
+    EXPECT_EQ(meldung, f.meldung);
+  }
+}
+
+// --- pictures in bands --------------------------------------------------------------
+
+// A picture with every colour channel varying, some pixels left white.
+Bitmap Muster(int32_t breite, int32_t hoehe) {
+  Bitmap b(breite, hoehe);
+  for (int32_t y = 0; y < hoehe; ++y)
+    for (int32_t x = 0; x < breite; ++x)
+      if ((x + 2 * y) % 7 != 3) b.SetzePixel(x, y, RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF));
+  return b;
+}
+
+TEST_F(Schreiben, BandsGiveTheBytesOfTheWholePicture) {
+  const struct {
+    int32_t breite, hoehe, bandhoehe;
+  } faelle[] = {
+      {1, 1, 0},  {17, 9, 1}, {17, 9, 2},  {17, 9, 4},  {17, 9, 9},
+      {17, 9, 100}, {65, 33, 7}, {3, 100, 16}, {40, 17, 0}, {300, 250, 0},
+  };
+  for (const auto& f : faelle) {
+    for (const char* endung : {"bmp", "jpg"}) {
+      SCOPED_TRACE(testing::Message() << f.breite << "x" << f.hoehe << " in bands of "
+                                      << f.bandhoehe << ", " << endung);
+      const Bitmap bild = Muster(f.breite, f.hoehe);
+      const QString ganz = Pfad(QStringLiteral("ganz.%1").arg(endung));
+      const QString baender = Pfad(QStringLiteral("baender.%1").arg(endung));
+      SpeichereBild(bild, ganz);
+
+      std::vector<std::pair<int32_t, int32_t>> gezeichnet;
+      std::vector<int64_t> gemeldet;
+      bool weiss = true;
+      SpeichereInBaendern(
+          baender, f.breite, f.hoehe,
+          [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+            gezeichnet.emplace_back(erste, anzahl);
+            for (int32_t k = 0; k < anzahl; ++k)
+              for (int32_t x = 0; x < f.breite; ++x) {
+                uint32_t& p = speicher[k * schritt + x];
+                weiss &= p == 0xFFFFFFFFu;
+                // Pixels the picture leaves white are not drawn at all.
+                if ((x + 2 * (erste + k)) % 7 != 3) p = ZuQRgb(bild.Pixel(x, erste + k));
+              }
+          },
+          [&](int64_t fertig) { gemeldet.push_back(fertig); }, f.bandhoehe);
+
+      EXPECT_TRUE(weiss) << "a band did not arrive white";
+      EXPECT_TRUE(Inhalt(baender) == Inhalt(ganz));
+      // Every row once, bitmaps from the bottom, JPEG from the top, as the file holds them.
+      ASSERT_FALSE(gezeichnet.empty());
+      const bool bitmap = QLatin1String(endung) == QLatin1String("bmp");
+      int32_t naechste = bitmap ? f.hoehe : 0;
+      for (const auto& [erste, anzahl] : gezeichnet) {
+        EXPECT_GE(anzahl, 1);
+        if (f.bandhoehe > 0) {
+          EXPECT_LE(anzahl, f.bandhoehe);
+        }
+        if (bitmap) {
+          EXPECT_EQ(erste + anzahl, naechste);
+          naechste = erste;
+        } else {
+          EXPECT_EQ(erste, naechste);
+          naechste = erste + anzahl;
+        }
+      }
+      EXPECT_EQ(naechste, bitmap ? 0 : f.hoehe);
+      ASSERT_EQ(gemeldet.size(), gezeichnet.size());
+      EXPECT_EQ(gemeldet.back(), f.hoehe);
+      EXPECT_TRUE(std::is_sorted(gemeldet.begin(), gemeldet.end()));
+    }
+  }
+}
+
+TEST(Bandhoehe, FitsTheMemoryAndGivesEveryPictureSomeBands) {
+  const int32_t maxima[] = {1, 7, 1000, 30000, 65500, 2147483647};
+  for (int32_t breite : maxima)
+    for (int32_t hoehe : maxima) {
+      SCOPED_TRACE(testing::Message() << breite << "x" << hoehe);
+      const int32_t b = Bandhoehe(breite, hoehe);
+      EXPECT_GE(b, 1);
+      EXPECT_LE(b, hoehe);
+      // A band stays within some tens of MB unless one row is more than that.
+      if (b > 1) {
+        EXPECT_LE(4 * uint64_t(breite) * uint64_t(b), uint64_t(64) << 20);
+      }
+      if (hoehe >= 1000) {
+        EXPECT_LE(b, hoehe / 10);
+      }
+    }
+}
+
+TEST_F(Schreiben, BandFailuresLeaveTheTargetAsItWas) {
+  int gezeichnet = 0;
+  const Bandzeichner zaehler = [&](uint32_t*, std::ptrdiff_t, int32_t, int32_t) { ++gezeichnet; };
+  Lege(Pfad("alt.jpg"), "alt");
+  Lege(Pfad("alt.bmp"), "alt");
+  // Sizes the format cannot hold are refused before anything is drawn.
+  EXPECT_EQ(Meldung([&] { SpeichereInBaendern(Pfad("alt.jpg"), 1, 2147483647, zaehler); }),
+            QStringLiteral("JPEG error #41"));
+  EXPECT_EQ(Meldung([&] { SpeichereInBaendern(Pfad("alt.bmp"), 32768, 32768, zaehler); }),
+            QStringLiteral("The picture is too large for a bitmap file (4 GB at most)"));
+  EXPECT_EQ(gezeichnet, 0);
+  // An error while drawing keeps the old file and leaves no temporary file.
+  for (const char* name : {"alt.jpg", "alt.bmp"}) {
+    SCOPED_TRACE(name);
+    gezeichnet = 0;
+    EXPECT_EQ(Meldung([&] {
+                SpeichereInBaendern(Pfad(name), 50, 40, [&](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {
+                  if (++gezeichnet == 3) throw Fehler("Floating point overflow");
+                }, {}, 5);
+              }),
+              QStringLiteral("Floating point overflow"));
+    EXPECT_EQ(gezeichnet, 3);
+    EXPECT_EQ(Inhalt(Pfad(name)), "alt");
+  }
+  // A picture without pixels is an empty file, as the whole-picture writer makes it.
+  SpeichereInBaendern(Pfad("leer.bmp"), 0, 5, zaehler);
+  EXPECT_EQ(Inhalt(Pfad("leer.bmp")), QByteArray());
+  EXPECT_EQ(gezeichnet, 3);
+  EXPECT_EQ(Dateien(ordner.path()), (QStringList{"alt.bmp", "alt.jpg", "leer.bmp"}));
+}
+
+// Runs `schritt` in a child process limited to `grenze` bytes of address space and
+// returns its error message ("" for none).
+QString MitSpeichergrenze(rlim_t grenze, const std::function<void()>& schritt) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) return "<pipe>";
+  const pid_t kind = ::fork();
+  if (kind == 0) {
+    ::close(rohr[0]);
+    rlimit r{grenze, grenze};
+    QByteArray meldung = "<setrlimit>";
+    if (::setrlimit(RLIMIT_AS, &r) == 0) {
+      try {
+        schritt();
+        meldung.clear();
+      } catch (const Fehler& e) {
+        meldung = e.Meldung().toUtf8();
+      } catch (const std::bad_alloc&) {
+        meldung = "<bad_alloc>";
+      }
+    }
+    (void)!::write(rohr[1], meldung.constData(), size_t(meldung.size()));
+    ::_exit(0);
+  }
+  ::close(rohr[1]);
+  QByteArray gelesen;
+  char puffer[512];
+  for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) > 0;) gelesen.append(puffer, n);
+  ::close(rohr[0]);
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+  if (!WIFEXITED(status)) return "<child died>";
+  return QString::fromUtf8(gelesen);
+}
+
+TEST_F(Schreiben, ABandThatCannotBeHadIsRefusedBeforeAnyWork) {
+  Lege(Pfad("breit.bmp"), "alt");
+  // One row of this bitmap is 2 GB: more than the child may have.
+  const QString meldung = MitSpeichergrenze(rlim_t(1) << 30, [&] {
+    SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2, [](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {
+      throw Fehler("drawn");
+    });
+  });
+  EXPECT_EQ(meldung, QStringLiteral("Cannot allocate memory"));
+  EXPECT_EQ(Inhalt(Pfad("breit.bmp")), "alt");
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{"breit.bmp"});
+}
+
+// --- permission bits and folders that take no new file ---------------------------------
+
+mode_t Rechte(const QString& pfad) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(pfad).constData(), &st) != 0) return mode_t(-1);
+  return st.st_mode & 07777;
+}
+
+TEST_F(Schreiben, ReplacedFilesKeepTheirPermissionBits) {
+  for (mode_t modus : {mode_t(0640), mode_t(0604), mode_t(0666), mode_t(0600)}) {
+    SCOPED_TRACE(testing::Message() << std::oct << modus);
+    const QString ziel = Pfad("bild.bmp");
+    Lege(ziel, "alt");
+    ASSERT_EQ(::chmod(QFile::encodeName(ziel).constData(), modus), 0);
+    SchreibeDatei(ziel, "neu");
+    EXPECT_EQ(Inhalt(ziel), "neu");
+    EXPECT_EQ(Rechte(ziel), modus);
+  }
+  // A new file gets what the umask allows, as any file the program creates.
+  const mode_t maske = ::umask(027);
+  SchreibeDatei(Pfad("neu.jpg"), "neu");
+  ::umask(maske);
+  EXPECT_EQ(Rechte(Pfad("neu.jpg")), mode_t(0640));
+}
+
+// Folders that refuse a new file to the writer while the file in them may be written.
+// The writer must be someone the permission bits bind: run as root, each case runs its
+// writing step in a child process under the unprivileged user "nobody"; otherwise the
+// folder is made read-only for the test's own user.
+class FremderOrdner : public Schreiben {
+ protected:
+  static constexpr uid_t Niemand = 65534;
+
+  void SetUp() override {
+    Schreiben::SetUp();
+    als_root = ::geteuid() == 0;
+    // The unprivileged writer must reach the folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(ordner.path()).constData(), 0755), 0);
+  }
+
+  // Closes the folder to the writer, who then runs `schreiben`; `ziel`, when given, is a
+  // file the writer must be able to write. Returns the message of the writing step, ""
+  // for none, or "<...>" when the layout is not what the case needs.
+  QString Schreibe(const QString& unterordner, mode_t ordnerrechte,
+                   const std::function<void()>& schreiben, const QString& ziel) {
+    const QByteArray ordnername = QFile::encodeName(unterordner);
+    EXPECT_EQ(::chmod(ordnername.constData(), als_root ? ordnerrechte : (ordnerrechte & ~0222)), 0);
+    int rohr[2];
+    if (::pipe(rohr) != 0) return "<pipe>";
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+      ::close(rohr[0]);
+      QByteArray meldung;
+      if (als_root && (::setgroups(0, nullptr) != 0 || ::setresgid(Niemand, Niemand, Niemand) != 0 ||
+                       ::setresuid(Niemand, Niemand, Niemand) != 0)) {
+        meldung = "<no user switch>";
+      } else {
+        // The case is only a case when the folder really refuses a new file to the
+        // writer while the target may be written.
+        const QByteArray probe = ordnername + "/probe";
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const bool sticky = (ordnerrechte & S_ISVTX) != 0;
+        if (!sticky && fd >= 0) {
+          meldung = "<folder takes new files>";
+          ::unlink(probe.constData());
+        } else if (sticky && als_root &&
+                   ::rename(probe.constData(), QFile::encodeName(ziel).constData()) == 0) {
+          meldung = "<sticky folder lets the file be replaced>";
+        } else if (!ziel.isEmpty() && ::access(QFile::encodeName(ziel).constData(), W_OK) != 0) {
+          meldung = "<target not writable>";
+        } else {
+          if (fd >= 0) ::unlink(probe.constData());
+          try {
+            schreiben();
+          } catch (const Fehler& e) {
+            meldung = e.Meldung().toUtf8();
+          }
+        }
+        if (fd >= 0) ::close(fd);
+      }
+      (void)!::write(rohr[1], meldung.constData(), size_t(meldung.size()));
+      ::_exit(0);
+    }
+    ::close(rohr[1]);
+    QByteArray gelesen;
+    char puffer[512];
+    for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) > 0;) gelesen.append(puffer, n);
+    ::close(rohr[0]);
+    int status = 0;
+    ::waitpid(kind, &status, 0);
+    ::chmod(ordnername.constData(), 0755);
+    if (!WIFEXITED(status)) return "<child died>";
+    return QString::fromUtf8(gelesen);
+  }
+
+  // The file as its owner lays it out, writable for the writer.
+  void LegeFuerSchreiber(const QString& pfad, const QByteArray& inhalt, mode_t modus) {
+    Lege(pfad, inhalt);
+    ASSERT_EQ(::chmod(QFile::encodeName(pfad).constData(), modus), 0);
+  }
+
+  bool als_root = false;
+};
+
+TEST_F(FremderOrdner, AWritableFileIsWrittenInPlace) {
+  const QString ordner_b = Pfad("beschreibbar");
+  ASSERT_TRUE(QDir().mkpath(ordner_b));
+  const QString ziel = ordner_b + "/bild.bmp";
+  // Writable for the writer whether it is nobody (other) or the test's user (owner).
+  LegeFuerSchreiber(ziel, QByteArray(1000, 'a'), 0666);
+  const Bitmap bild = Muster(20, 10);
+  const QString meldung = Schreibe(ordner_b, 0755, [&] { SpeichereBild(bild, ziel); }, ziel);
+  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  EXPECT_EQ(meldung, QString());
+  EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));  // shorter than before: cut to its length
+  EXPECT_EQ(Rechte(ziel), mode_t(0666));
+  EXPECT_EQ(Dateien(ordner_b), QStringList{"bild.bmp"});
+
+  // Content beyond what is kept in memory goes through an unnamed temporary file.
+  const QByteArray gross(70 << 20, 'g');
+  EXPECT_EQ(Schreibe(ordner_b, 0755, [&] { SchreibeDatei(ziel, gross); }, ziel), QString());
+  EXPECT_EQ(QFileInfo(ziel).size(), gross.size());
+  EXPECT_TRUE(Inhalt(ziel) == gross);
+
+  // Bands too: the whole picture is ready before the file is touched.
+  EXPECT_EQ(Schreibe(ordner_b, 0755,
+                     [&] {
+                       SpeichereInBaendern(ziel.left(ziel.size() - 3) + "bmp", 20, 10,
+                                           [&](uint32_t* s, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+                                             for (int32_t k = 0; k < anzahl; ++k)
+                                               for (int32_t x = 0; x < 20; ++x)
+                                                 s[k * schritt + x] = ZuQRgb(bild.Pixel(x, erste + k));
+                                           }, {}, 3);
+                     },
+                     ziel),
+            QString());
+  EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));
+
+  // A failure while the content is made leaves the file as it was.
+  EXPECT_EQ(Schreibe(ordner_b, 0755,
+                     [&] {
+                       SchreibeDatei(ziel, [](Ausgabe& a) {
+                         a.Schreibe("teil", 4);
+                         throw Fehler("abgebrochen");
+                       });
+                     },
+                     ziel),
+            QStringLiteral("abgebrochen"));
+  EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));
+  EXPECT_EQ(Dateien(ordner_b), QStringList{"bild.bmp"});
+}
+
+TEST_F(FremderOrdner, WhatCannotBeWrittenIsRefused) {
+  const QString ordner_z = Pfad("zu");
+  ASSERT_TRUE(QDir().mkpath(ordner_z));
+  const QString geschuetzt = ordner_z + "/geschuetzt.jpg";
+  LegeFuerSchreiber(geschuetzt, "alt", 0644);
+  const QString neu = ordner_z + "/neu.jpg";
+  QString meldung = Schreibe(ordner_z, 0755, [&] { SchreibeDatei(geschuetzt, "neu"); }, {});
+  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  if (!als_root) {
+    // The owner may write a 0644 file; only root's child is refused it.
+    EXPECT_EQ(meldung, QString());
+  } else {
+    EXPECT_EQ(meldung, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(geschuetzt));
+    EXPECT_EQ(Inhalt(geschuetzt), "alt");
+  }
+  meldung = Schreibe(ordner_z, 0755, [&] { SchreibeDatei(neu, "neu"); }, {});
+  EXPECT_EQ(meldung, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(neu));
+  EXPECT_FALSE(QFileInfo::exists(neu));
+  EXPECT_EQ(Dateien(ordner_z), QStringList{"geschuetzt.jpg"});
+}
+
+TEST_F(FremderOrdner, StickyFolderOfSomeoneElse) {
+  if (!als_root) GTEST_SKIP() << "needs a second user: run as root to check the sticky folder";
+  const QString ordner_s = Pfad("sticky");
+  ASSERT_TRUE(QDir().mkpath(ordner_s));
+  const QString ziel = ordner_s + "/bild.jpg";
+  LegeFuerSchreiber(ziel, "alt", 0666);
+  // nobody may create files here, but not replace root's file: the rename fails and
+  // the complete temporary file is copied over the target.
+  const QString meldung = Schreibe(ordner_s, 01777, [&] { SchreibeDatei(ziel, "neu"); }, ziel);
+  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  EXPECT_EQ(meldung, QString());
+  EXPECT_EQ(Inhalt(ziel), "neu");
+  EXPECT_EQ(Rechte(ziel), mode_t(0666));
+  EXPECT_EQ(Dateien(ordner_s), QStringList{"bild.jpg"});
 }
 
 }  // namespace
