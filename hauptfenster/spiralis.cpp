@@ -136,7 +136,11 @@ void Zeichenflaeche::mouseReleaseEvent(QMouseEvent* e) {
 void Zeichenflaeche::wheelEvent(QWheelEvent* e) {
   // Fine-grained wheels and touchpads add up to whole steps of 120, like a notched
   // wheel: one handler call per step.
-  rad_ += e->angleDelta().y();
+  // With Alt held, X11 turns a vertical wheel step into a horizontal one; it is still
+  // the same step of the same wheel.
+  int schritt = e->angleDelta().y();
+  if (schritt == 0 && (e->modifiers() & Qt::AltModifier)) schritt = e->angleDelta().x();
+  rad_ += schritt;
   const QPoint p = e->position().toPoint();
   while (rad_ >= 120) {
     rad_ -= 120;
@@ -163,6 +167,12 @@ Statusleiste::Statusleiste(QWidget* eltern) : QWidget(eltern) {
     Panels[i]->setIndent(2);
   }
   Anordnen();
+}
+
+void Statusleiste::contextMenuEvent(QContextMenuEvent* e) {
+  // The context menu belongs to the whole main window, the status bar included.
+  if (auto* fenster = qobject_cast<TSpiralis*>(window()))
+    Sicher([&] { fenster->Rechtsklick->popup(e->globalPos()); });
 }
 
 void Statusleiste::SetzeBreite(int panel, int breite) {
@@ -228,6 +238,8 @@ TSpiralis::TSpiralis() {
   Timer->setObjectName("Timer");
   Timer->setInterval(500);
   Timer->setSingleShot(true);
+  // A coarse timer may tick up to 5 % early; the re-render waits the full 500 ms.
+  Timer->setTimerType(Qt::PreciseTimer);
   connect(Timer, &QTimer::timeout, this, [this] { Sicher([&] { TimerTimer(); }); });
 
   MainMenu = menuBar();
@@ -382,7 +394,8 @@ void TSpiralis::SendToManuell() {
 
 void TSpiralis::Durchlauf(int32_t breite, int32_t hoehe) {
   Berechnen(breite, hoehe, puffer);
-  Flaeche->repaint();
+  // A pass without pixels has nothing to show: the screen keeps the picture it has.
+  if (breite > 0 && hoehe > 0) Flaeche->repaint();
   emit Durchgang(breite, hoehe);
 }
 

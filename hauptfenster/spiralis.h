@@ -61,6 +61,9 @@ class Statusleiste : public QWidget {
   void SetzeBreite(int panel, int breite);
   int Breite(int panel) const;
 
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
  private:
   void Anordnen();
   int breiten_[3] = {140, 140, 40};

@@ -31,9 +31,20 @@ void Tloading::bildClick(QObject*) { done(QDialog::Accepted); }
 void Tloading::FormKeyPress(char16_t&) { bildClick(this); }
 
 bool Tloading::eventFilter(QObject* ziel, QEvent* e) {
-  if (ziel == bild && e->type() == QEvent::MouseButtonRelease) {
-    plattform::Sicher([&] { bildClick(bild); });
+  if (ziel != bild) return QDialog::eventFilter(ziel, e);
+  // A click is a press and a release of the primary button, both on the picture.
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::LeftButton) gedrueckt_ = true;
     return true;
   }
-  return QDialog::eventFilter(ziel, e);
+  if (e->type() == QEvent::MouseButtonRelease) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::LeftButton) return true;
+    const bool klick = gedrueckt_ && bild->rect().contains(m->position().toPoint());
+    gedrueckt_ = false;
+    if (klick) plattform::Sicher([&] { bildClick(bild); });
+    return true;
+  }
+  return false;
 }

@@ -18,6 +18,9 @@ class Tloading : public QDialog {
 
  protected:
   bool eventFilter(QObject* ziel, QEvent* e) override;
+
+ private:
+  bool gedrueckt_ = false;  // the primary button went down on the picture
 };
 
 extern Tloading* loading;

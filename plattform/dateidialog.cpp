@@ -2,6 +2,7 @@
 #include "dateidialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
 #include <algorithm>
 
 namespace plattform {
@@ -11,6 +12,19 @@ namespace {
 Dateidialog& Ersatz() {
   static Dateidialog ersatz;
   return ersatz;
+}
+
+// Qt's file dialog keeps its history, last folder and looks in the user's settings
+// file; this program keeps no state between runs. Pointing the user settings below a
+// path that can never be a folder makes every write fail quietly, for root too, while
+// the dialog still remembers the folder within the run.
+void KeineEinstellungsdatei() {
+  static const bool einmal = [] {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    return true;
+  }();
+  (void)einmal;
 }
 
 // "*.bmp" -> "bmp"
@@ -32,6 +46,7 @@ bool Ausfuehren(QWidget* eltern, Speicherdialog& dialog) {
   QStringList qt_filter;
   for (int i = 0; i < namen.size(); ++i) qt_filter << QStringLiteral("%1 (%2)").arg(namen[i], muster[i]);
 
+  KeineEinstellungsdatei();
   QFileDialog d(eltern, dialog.Title);
   d.setOption(QFileDialog::DontUseNativeDialog);
   d.setOption(QFileDialog::HideNameFilterDetails);

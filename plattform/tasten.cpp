@@ -10,7 +10,17 @@
 namespace plattform {
 
 std::optional<char16_t> Zeichen(const QKeyEvent& e) {
-  if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+  if (e.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return {};
+  if (e.modifiers() & Qt::ControlModifier) {
+    // Ctrl with a letter types the control character of that letter (Ctrl+V is 22), so
+    // a filter that passes only digits also holds back the edit commands. Ctrl+H, I and
+    // M would alias Backspace, Tab and Enter and stay mere commands.
+    const int taste = e.key();
+    if (taste < Qt::Key_A || taste > Qt::Key_Z || taste == Qt::Key_H || taste == Qt::Key_I ||
+        taste == Qt::Key_M)
+      return {};
+    return char16_t(taste - Qt::Key_A + 1);
+  }
   switch (e.key()) {
     case Qt::Key_Backspace: return char16_t(8);
     case Qt::Key_Return:

@@ -13,8 +13,9 @@ class QWidget;
 namespace plattform {
 
 // The character a key press types: none for keys that type nothing (arrows, function
-// keys, Delete, Tab, modifier keys alone) or that edit commands take (with Ctrl, Alt
-// or Meta held). Backspace is 8, Enter 13, Escape 27.
+// keys, Delete, Tab, modifier keys alone, keys with Alt or Meta held). Ctrl with a letter
+// types that letter's control character (Ctrl+A is 1, Ctrl+V 22) except Ctrl+H, I and M.
+// Backspace is 8, Enter 13, Escape 27.
 std::optional<char16_t> Zeichen(const QKeyEvent& e);
 
 // Installed for one window: each character typed in the window or one of its controls

@@ -90,21 +90,15 @@ Twerte::Twerte(QWidget* eltern)
 
 void Twerte::okClick(QObject*) {
   if (iterationen->text() == QLatin1String("0")) iterationen->setText(QStringLiteral("1"));
-  // Every edit is converted before any value is taken, so a bad one changes nothing.
-  const int32_t neu_iterationen = plattform::StrToInt(iterationen->text());
-  const long double neu_mag_min = plattform::StrToFloat(mag_min->text());
-  const long double neu_mag_max = plattform::StrToFloat(mag_max->text());
-  const long double neu_imag_min = plattform::StrToFloat(imag_min->text());
-  const long double neu_imag_max = plattform::StrToFloat(imag_max->text());
-  const long double neu_mag_j = plattform::StrToFloat(mag_j->text());
-  const long double neu_imag_j = plattform::StrToFloat(imag_j->text());
-  Ansicht.iterationen = neu_iterationen;
-  Ansicht.mag_min = neu_mag_min;
-  Ansicht.mag_max = neu_mag_max;
-  Ansicht.imag_min = neu_imag_min;
-  Ansicht.imag_max = neu_imag_max;
-  Ansicht.mag_j = neu_mag_j;
-  Ansicht.imag_j = neu_imag_j;
+  // Each value is taken as soon as it converts: a bad edit stops the apply there, and
+  // what was taken before it shows at the next render.
+  Ansicht.iterationen = plattform::StrToInt(iterationen->text());
+  Ansicht.mag_min = plattform::StrToFloat(mag_min->text());
+  Ansicht.mag_max = plattform::StrToFloat(mag_max->text());
+  Ansicht.imag_min = plattform::StrToFloat(imag_min->text());
+  Ansicht.imag_max = plattform::StrToFloat(imag_max->text());
+  Ansicht.mag_j = plattform::StrToFloat(mag_j->text());
+  Ansicht.imag_j = plattform::StrToFloat(imag_j->text());
   spiralis->VorBerechnen();
 }
 

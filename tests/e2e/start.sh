@@ -2,8 +2,8 @@
 # Starts the real program on an X display (run under xvfb-run), checks the info picture
 # and the first picture on screen, switches to the Eis colours with F2, saves the view
 # at another size through the export window and the real file dialog, zooms with a real
-# drag, compares both the file and the new picture with spiralis-render's, and ends the
-# program with Escape. Screenshots and files are left in the folder given as second
+# drag, compares both the file and the new picture with spiralis-render's, ends the
+# program with Escape, and checks that the run left its home folder as it was. Screenshots and files are left in the folder given as second
 # argument.
 set -u
 programm=$1
@@ -34,7 +34,17 @@ farbe() {
   convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:
 }
 
-"$programm" &
+# The program keeps no state between runs: it starts with a home folder of its own,
+# which must look the same when it has ended, and it writes nothing but the picture.
+heim=$(mktemp -d)
+trap 'rm -rf "$heim"' EXIT
+mkdir -p "$heim/.config"
+echo "vorher" > "$heim/.config/zeuge"
+heim_vorher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
+
+# The X display, whatever platform the caller's environment names.
+HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
+  XDG_STATE_HOME= "$programm" &
 pid=$!
 
 # The borderless 400 x 300 info window comes first, alone.
@@ -143,3 +153,10 @@ kill -0 "$pid" 2>/dev/null && fehler "Escape did not end the program"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: exit code $status after Escape"; exit 1; }
+
+heim_nachher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
+if [ "$heim_vorher" != "$heim_nachher" ]; then
+  echo "FAIL: the run changed the home folder:"
+  diff <(echo "$heim_vorher") <(echo "$heim_nachher")
+  exit 1
+fi

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -364,6 +365,55 @@ TEST_F(Fenster, PanelWidthsFollowTheClientWidth) {
   EXPECT_EQ(spiralis->StatusBar->height(), 22);
 }
 
+// Passes of a multi-pass render that have no pixels leave the screen as it is: no
+// paint of the render area, which would blank the old picture.
+TEST_F(Fenster, MultiPassPassesWithoutPixelsDoNotTouchTheScreen) {
+  struct Zaehler : QObject {
+    int malen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++malen;
+      return false;
+    }
+  } zaehler;
+  spiralis->Multipass1->trigger();
+  for (const QSize groesse : {QSize(8, 60), QSize(60, 5)}) {
+    SCOPED_TRACE(groesse.width());
+    Flaechengroesse(groesse.width(), groesse.height());
+    spiralis->Timer->stop();
+    spiralis->VorBerechnen();
+    std::vector<std::pair<int, int>> malen_je_durchgang;  // (pass width, paints)
+    spiralis->Flaeche->installEventFilter(&zaehler);
+    const auto verbindung = QObject::connect(spiralis, &TSpiralis::Durchgang, [&](int b, int h) {
+      malen_je_durchgang.emplace_back(std::min(b, h), zaehler.malen);
+      zaehler.malen = 0;
+    });
+    spiralis->VorBerechnen();
+    QObject::disconnect(verbindung);
+    spiralis->Flaeche->removeEventFilter(&zaehler);
+    ASSERT_EQ(malen_je_durchgang.size(), 10u);
+    int leer = 0;
+    for (const auto& [seite, malen] : malen_je_durchgang) {
+      EXPECT_EQ(malen, seite > 0 ? 1 : 0);
+      leer += seite == 0;
+    }
+    EXPECT_GT(leer, 0);
+  }
+  spiralis->Multipass1->trigger();
+}
+
+// The re-render after a resize comes when the full 500 ms have passed, never before.
+TEST_F(Fenster, ReRenderAfterAResizeNeverComesEarly) {
+  QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
+  for (int runde = 0; runde < 3; ++runde) {
+    durchgaenge.clear();
+    QElapsedTimer uhr;
+    spiralis->FormResize();
+    uhr.start();
+    QTRY_COMPARE_WITH_TIMEOUT(durchgaenge.size(), 1, 2000);
+    EXPECT_GE(uhr.elapsed(), 500);
+  }
+}
+
 TEST_F(Fenster, RenderAreaWithoutHeightRendersNothing) {
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   Flaechengroesse(500, 0);
@@ -450,6 +500,20 @@ TEST_F(Fenster, InfoWindowClosesOnCharacterKeysAndClicksOnly) {
       {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }},
       {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
       {"click on the picture", [](QWidget*) { QTest::mouseClick(loading->bild, Qt::LeftButton); }},
+      {"click after other buttons and a press dragged away",
+       [](QWidget*) {
+         // None of these is a click on the picture; the window stays until the last.
+         QTest::mouseClick(loading->bild, Qt::RightButton);
+         QTest::mouseClick(loading->bild, Qt::MiddleButton);
+         QTest::mousePress(loading->bild, Qt::LeftButton, {}, QPoint(200, 150));
+         QTest::mouseRelease(loading->bild, Qt::LeftButton, {}, QPoint(450, 150));
+         QTest::mousePress(loading->bild, Qt::LeftButton, {}, QPoint(200, 150));
+         QTest::mouseRelease(loading->bild, Qt::LeftButton, {}, QPoint(200, -5));
+         QTest::mouseRelease(loading->bild, Qt::LeftButton, {}, QPoint(200, 150));
+         EXPECT_TRUE(loading->isVisible()) << "closed by something that is no click";
+         QTest::mousePress(loading->bild, Qt::LeftButton, {}, QPoint(10, 10));
+         QTest::mouseRelease(loading->bild, Qt::LeftButton, {}, QPoint(390, 290));
+       }},
   };
   QPoint ort;
   for (const auto& f : faelle) {

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -195,41 +196,70 @@ TEST_F(Werkzeug, IterationFieldZeroAndDoubleZero) {
   EXPECT_EQ(werte->iterationen->text(), "0");
 }
 
-TEST_F(Werkzeug, ABadFieldIsReportedAndChangesNothing) {
+// The edits in the order they are applied; each value is stored as soon as it converts.
+TEST_F(Werkzeug, ABadFieldStopsTheApplyWhereItStands) {
+  QLineEdit* Twerte::*const felder[] = {&Twerte::iterationen, &Twerte::mag_min,
+                                        &Twerte::mag_max,     &Twerte::imag_min,
+                                        &Twerte::imag_max,    &Twerte::mag_j,
+                                        &Twerte::imag_j};
+  const char* const neu[] = {"77", "-1", "0.5", "-0.25", "0.75", "0.125", "-0.375"};
+  const auto wert = [](const rechnen::Ansicht& a, size_t k) -> long double {
+    const long double werte[] = {static_cast<long double>(a.iterationen),
+                                 a.mag_min, a.mag_max, a.imag_min, a.imag_max, a.mag_j, a.imag_j};
+    return werte[k];
+  };
   const struct {
-    QLineEdit* Twerte::*feld;
+    size_t schlecht;  // index of the bad edit
     const char* text;
     const char* meldung;
   } faelle[] = {
-      {&Twerte::iterationen, "", "'' is not a valid integer value."},
-      {&Twerte::iterationen, " 5 ", "' 5 ' is not a valid integer value."},
-      {&Twerte::imag_min, "abc", "'abc' is not a valid floating point value."},
-      {&Twerte::imag_j, "1,2.3", "'1,2.3' is not a valid floating point value."},
-      {&Twerte::mag_max, "1e99999", "'1e99999' is not a valid floating point value."},
+      {0, "", "'' is not a valid integer value."},
+      {0, " 5 ", "' 5 ' is not a valid integer value."},
+      {3, "abc", "'abc' is not a valid floating point value."},
+      {6, "1,2.3", "'1,2.3' is not a valid floating point value."},
+      {2, "1e99999", "'1e99999' is not a valid floating point value."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.meldung);
     spiralis->VorBerechnen();
     const rechnen::Ansicht vorher = Ansicht;
     QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
-    werte->iterationen->setText("77");
-    werte->mag_min->setText("-1");
-    (werte->*f.feld)->setText(QString::fromUtf8(f.text));
+    for (size_t k = 0; k < std::size(felder); ++k) (werte->*felder[k])->setText(Zahl(neu[k]));
+    (werte->*felder[f.schlecht])->setText(QString::fromUtf8(f.text));
     fehler.clear();
     QTest::keyClick(werte->mag_min, Qt::Key_Return);
     ASSERT_EQ(fehler.size(), 1u);
     EXPECT_EQ(fehler[0], QString::fromUtf8(f.meldung));
-    EXPECT_EQ(durchgaenge.size(), 0);
-    EXPECT_EQ(Ansicht.iterationen, vorher.iterationen);
-    EXPECT_EQ(Ansicht.mag_min, vorher.mag_min);
-    EXPECT_EQ(Ansicht.mag_j, vorher.mag_j);
-    EXPECT_EQ((werte->*f.feld)->text(), QString::fromUtf8(f.text));  // as typed
+    EXPECT_EQ(durchgaenge.size(), 0);  // no render
+    for (size_t k = 0; k < std::size(felder); ++k) {
+      SCOPED_TRACE(k);
+      if (k < f.schlecht)
+        EXPECT_EQ(wert(Ansicht, k), std::strtold(neu[k], nullptr));
+      else
+        EXPECT_EQ(wert(Ansicht, k), wert(vorher, k));
+      // Every edit keeps its text as typed until the next render.
+      EXPECT_EQ((werte->*felder[k])->text(),
+                k == f.schlecht ? QString::fromUtf8(f.text) : Zahl(neu[k]));
+    }
   }
+  // The values taken show at the next render, whatever causes it; the rest come back.
+  const rechnen::Ansicht genommen = Ansicht;
   fehler.clear();
+  spiralis->VorBerechnen();
+  EXPECT_EQ(werte->iterationen->text(), "77");
+  EXPECT_EQ(werte->mag_min->text(), Zahl("-1"));
+  EXPECT_EQ(Ansicht.mag_max, genommen.mag_max);
+  EXPECT_TRUE(fehler.empty());
 }
 
 TEST_F(Werkzeug, NumbersAreTypedButShortcutsActFromTheEdits) {
   ZeigeWerte();
+  // The manual input's edits take Ctrl+V as a paste.
+  QApplication::clipboard()->setText(Zahl("0.25"));
+  werte->mag_max->setFocus();
+  werte->mag_max->selectAll();
+  QTest::keyClick(werte->mag_max, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(werte->mag_max->text(), Zahl("0.25"));
   Tippe(werte->mag_min, Zahl("-1.5e-3"));
   EXPECT_EQ(werte->mag_min->text(), Zahl("-1.5e-3"));
   Ansicht.mag_max = 0.75L;
@@ -349,6 +379,11 @@ TEST_F(Export, FieldsTakeTheRenderAreasSizeAndOnlyDigits) {
         EXPECT_EQ(groesse->breite->text(), "12");
         groesse->hoehe->insert("x9");  // pasted text is not filtered
         EXPECT_EQ(groesse->hoehe->text(), "120x9");
+        // Ctrl+V types character 22, which the filter discards like any non-digit.
+        QApplication::clipboard()->setText("500-2");
+        groesse->breite->setFocus();
+        QTest::keyClick(groesse->breite, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(groesse->breite->text(), "12");
         QTest::keyClick(groesse->hoehe, Qt::Key_Escape);
       },
       {});

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -225,9 +226,11 @@ TEST_F(Zoom, RightPressPicksTheJuliaConstantInStandardModeOnly) {
   EXPECT_FALSE(Ansicht.ziehen);
 }
 
-void Rad(int delta) {
+void Rad(int delta, Qt::KeyboardModifiers tasten = Qt::NoModifier) {
+  // X11 delivers a vertical step with Alt held as a horizontal one.
+  const QPoint winkel = tasten & Qt::AltModifier ? QPoint(delta, 0) : QPoint(0, delta);
   QWheelEvent e(QPointF(50, 50), spiralis->Flaeche->mapToGlobal(QPointF(50, 50)), QPoint(),
-                QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                winkel, Qt::NoButton, tasten, Qt::NoScrollPhase, false);
   QApplication::sendEvent(spiralis->Flaeche, &e);
 }
 
@@ -248,6 +251,48 @@ TEST_F(Zoom, WheelStepsRenderOnceAfterTheLast) {
   EXPECT_EQ(Ansicht.iterationen, 61);
   for (int k = 0; k < 3; ++k) Rad(-40);
   EXPECT_EQ(Ansicht.iterationen, 60);
+}
+
+// The modifier keys do not matter to the wheel.
+TEST_F(Zoom, WheelStepsCountWithAnyModifierHeld) {
+  for (const auto tasten : {Qt::KeyboardModifiers(Qt::AltModifier),
+                            Qt::KeyboardModifiers(Qt::ShiftModifier),
+                            Qt::KeyboardModifiers(Qt::ControlModifier),
+                            Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)}) {
+    SCOPED_TRACE(int(tasten));
+    Ansicht.iterationen = 50;
+    Rad(120, tasten);
+    EXPECT_EQ(Ansicht.iterationen, 51);
+    Rad(-120, tasten);
+    Rad(-120, tasten);
+    EXPECT_EQ(Ansicht.iterationen, 49);
+  }
+  // A real horizontal wheel without Alt is no step of this wheel.
+  QWheelEvent seitlich(QPointF(50, 50), spiralis->Flaeche->mapToGlobal(QPointF(50, 50)), QPoint(),
+                       QPoint(120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(spiralis->Flaeche, &seitlich);
+  EXPECT_EQ(Ansicht.iterationen, 49);
+  spiralis->Timer->stop();
+}
+
+// The context menu opens wherever the main window is right-clicked, the status bar
+// included; only the render area's press picks a Julia constant.
+TEST_F(Zoom, ContextMenuFromTheRenderAreaAndTheStatusBar) {
+  for (QWidget* ziel : {static_cast<QWidget*>(spiralis->Flaeche),
+                        static_cast<QWidget*>(spiralis->StatusBar),
+                        static_cast<QWidget*>(spiralis->StatusBar->Panels[1])}) {
+    SCOPED_TRACE(ziel->objectName().toStdString());
+    const QPoint ort(5, 5);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, ort, ziel->mapToGlobal(ort));
+    QApplication::sendEvent(ziel, &e);
+    QTRY_VERIFY_WITH_TIMEOUT(spiralis->Rechtsklick->isVisible(), 1000);
+    EXPECT_EQ(spiralis->Rechtsklick->pos(), ziel->mapToGlobal(ort));
+    spiralis->Rechtsklick->hide();
+  }
+  const long double mag_j = Ansicht.mag_j;
+  QTest::mousePress(spiralis->StatusBar, Qt::RightButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(spiralis->StatusBar, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Ansicht.mag_j, mag_j);
 }
 
 TEST_F(Zoom, WheelDownStopsAtOneAndStillRenders) {
