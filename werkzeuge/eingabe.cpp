@@ -112,6 +112,8 @@ void Tgroesse::okClick(QObject*) {
       plattform::Bitmap bild;
       const int32_t h = plattform::StrToInt(hoehe->text());
       const int32_t w = plattform::StrToInt(breite->text());
+      // A size the chosen format cannot hold fails now, not after the render.
+      plattform::PruefeFormat(SaveDialog.FileName, w, h);
       spiralis->Berechnen(w, h, bild);
       plattform::SpeichereBild(bild, SaveDialog.FileName);
     }

@@ -252,6 +252,40 @@ TEST_F(Werkzeug, ABadFieldStopsTheApplyWhereItStands) {
   EXPECT_TRUE(fehler.empty());
 }
 
+// Bounds the manual input takes but the scale cannot be worked out from: the render
+// fails with the floating-point unit's message, the old picture stays, and the
+// program goes on.
+TEST_F(Werkzeug, ViewsWithoutAScaleFailTheirRender) {
+  const struct {
+    const char *mag_min, *mag_max, *imag_min, *imag_max;
+    const char* meldung;
+  } faelle[] = {
+      {"-1e4932", "1e4932", "-1", "1", "Floating point overflow."},
+      {"-1", "1", "-1e4932", "1e4932", "Floating point overflow."},
+      {"0.3", "0.3", "0.3", "0.3", "Floating point division by zero."},
+  };
+  ZeigeWerte();
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.meldung);
+    spiralis->VorBerechnen();
+    const QImage vorher = puffer.Bild().copy();
+    QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
+    werte->mag_min->setText(Zahl(f.mag_min));
+    werte->mag_max->setText(Zahl(f.mag_max));
+    werte->imag_min->setText(Zahl(f.imag_min));
+    werte->imag_max->setText(Zahl(f.imag_max));
+    fehler.clear();
+    QTest::keyClick(werte->mag_min, Qt::Key_Return);
+    ASSERT_EQ(fehler.size(), 1u);
+    EXPECT_EQ(fehler[0], f.meldung);
+    EXPECT_EQ(durchgaenge.size(), 0);
+    EXPECT_EQ(puffer.Bild(), vorher);
+    EXPECT_EQ(spiralis->cursor().shape(), Qt::ArrowCursor);
+    Ansicht.mag_min = -2, Ansicht.mag_max = 1, Ansicht.imag_min = -1.5, Ansicht.imag_max = 1.5;
+  }
+  fehler.clear();
+}
+
 TEST_F(Werkzeug, NumbersAreTypedButShortcutsActFromTheEdits) {
   ZeigeWerte();
   // The manual input's edits take Ctrl+V as a paste.
@@ -490,6 +524,9 @@ TEST_F(Export, FailuresAreShownAfterTheWindowClosedAndKeepTheTarget) {
     QString meldung;
   } faelle[] = {
       {"65501", "1", Pfad("alt.jpg"), "JPEG error #41."},
+      // Refused by its size before the render, not after it or for want of memory.
+      {"70000", "70000", Pfad("alt.jpg"), "JPEG error #41."},
+      {"1", "2147483647", Pfad("alt.jpg"), "JPEG error #41."},
       {"12a", "7", Pfad("alt.jpg"), "'12a' is not a valid integer value."},
       {"12a", "x", Pfad("alt.jpg"), "'x' is not a valid integer value."},  // height first
       {"9999999999", "1", Pfad("alt.jpg"), "'9999999999' is not a valid integer value."},
