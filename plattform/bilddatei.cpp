@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -391,12 +391,31 @@ mode_t NeueDateirechte() {
   return 0666 & ~maske;
 }
 
+// The name of the temporary file under way, for VerwirfTemporaereDatei: plain memory
+// and a lock-free flag, all a signal handler may touch.
+char laufende_ersatzdatei[4096];
+std::atomic<bool> ersatzdatei_laeuft{false};
+
 // The temporary file beside the target; removed unless it has replaced the target.
 struct Ersatzdatei {
   QByteArray name;
   Deskriptor d;
+  void Melde(const QByteArray& n) {
+    name = n;
+    if (size_t(n.size()) < sizeof laufende_ersatzdatei) {
+      std::memcpy(laufende_ersatzdatei, n.constData(), size_t(n.size()) + 1);
+      ersatzdatei_laeuft.store(true);
+    }
+  }
+  // Renamed onto the target: nothing left to remove.
+  void Uebergeben() {
+    ersatzdatei_laeuft.store(false);
+    name.clear();
+  }
   ~Ersatzdatei() {
-    if (!name.isEmpty()) ::unlink(name.constData());
+    if (name.isEmpty()) return;
+    ersatzdatei_laeuft.store(false);
+    ::unlink(name.constData());
   }
 };
 
@@ -515,7 +534,7 @@ void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erz
     UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return inhalt.KopiereNach(fd); });
     return;
   }
-  ersatz.name = vorlage;
+  ersatz.Melde(vorlage);
   // Until the rename the target is untouched; leaving early removes the temporary file.
   Dateiausgabe ausgabe(ersatz.d.fd);
   erzeugen(ausgabe);
@@ -531,8 +550,12 @@ void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erz
     UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return KopiereDatei(ersatz.d.fd, fd); });
     return;
   }
-  ersatz.name.clear();
+  ersatz.Uebergeben();
   if (!ersatz.d.Schliesse()) Schreibfehler();
+}
+
+void VerwirfTemporaereDatei() noexcept {
+  if (ersatzdatei_laeuft.exchange(false)) ::unlink(laufende_ersatzdatei);
 }
 
 void SchreibeDatei(const QString& name, const QByteArray& daten) {
@@ -552,9 +575,9 @@ void SpeichereBild(const Bitmap& bitmap, const QString& name) {
 int32_t Bandhoehe(int32_t breite, int32_t hoehe) {
   if (breite <= 0 || hoehe <= 0) return 1;
   const uint64_t nach_speicher = std::max<uint64_t>(1, Bandbytes / (4 * uint64_t(breite)));
-  // Some bands even for small pictures, each with rows enough for every core.
-  const uint64_t kerne = std::max(1u, std::thread::hardware_concurrency());
-  const uint64_t gewuenscht = std::max<uint64_t>((uint64_t(hoehe) + 99) / 100, 4 * kerne);
+  // Some bands even for small pictures, so that progress can show; the rasteriser
+  // shares out the pieces of even a single row among the cores.
+  const uint64_t gewuenscht = std::max<uint64_t>((uint64_t(hoehe) + 99) / 100, 8);
   return int32_t(std::min({nach_speicher, gewuenscht, uint64_t(hoehe)}));
 }
 

@@ -56,6 +56,10 @@ QByteArray JpegDaten(const Bitmap& bitmap);
 void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erzeugen);
 void SchreibeDatei(const QString& name, const QByteArray& daten);
 
+// Removes the temporary file of a save under way, if there is one. Safe to call from a
+// signal handler that ends the program, so an interrupted save leaves nothing behind.
+void VerwirfTemporaereDatei() noexcept;
+
 // The format the name selects, encoded and written.
 void SpeichereBild(const Bitmap& bitmap, const QString& name);
 

@@ -3,11 +3,20 @@
 
 #include "../qt_ausgabe.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "plattform/bilddatei.h"
 #include "rechnen/berechnen.h"
@@ -117,6 +126,7 @@ TEST(SpiralisRender, WritesThePictureTheExportWrites) {
        33, 17, "sin.bmp"},
       {"name after --", {"--formula", "z4", "--size", "20x20", "--"},
        {Formel::hoch4, false, Farbschema::Feuer}, [](Ansicht&) {}, 20, 20, "-bild.bmp"},
+      {"one core", {"--threads", "1", "--size", "70x45"}, {}, [](Ansicht&) {}, 70, 45, "kern.jpg"},
   };
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
@@ -166,6 +176,10 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{"--size", "10x-1", "x.bmp"}, "spiralis-render: --size:"},
       {{"--size", "0x10x10", "x.bmp"}, "spiralis-render: --size:"},
       {{"--size", "x.bmp"}, "spiralis-render: --size:"},
+      {{"--threads", "0", "x.bmp"}, "spiralis-render: --threads: 0 lies outside 1 to 1024"},
+      {{"--threads", "-2", "x.bmp"}, "spiralis-render: --threads:"},
+      {{"--threads", "1025", "x.bmp"}, "spiralis-render: --threads:"},
+      {{"--threads", "zwei", "x.bmp"}, "spiralis-render: --threads: 'zwei' is not a valid integer value"},
       {{"x.bmp", "--size"}, "spiralis-render: --size: a value is missing"},
       {{"--bogus", "x.bmp"}, "spiralis-render: --bogus: unknown option"},
       {{"-v", "x.bmp"}, "spiralis-render: -v: unknown option"},
@@ -182,6 +196,308 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
     EXPECT_FALSE(QFileInfo::exists(ordner.filePath("x.bmp")));
     EXPECT_FALSE(QFileInfo::exists(ordner.filePath("y.bmp")));
   }
+}
+
+QStringList Dateien(const QString& ordner) {
+  return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The picture is drawn and written in bands; whatever the band height, the file is the
+// export's. The sizes are chosen so that the last band is a short one.
+TEST(SpiralisRender, BandsGiveTheExportsFile) {
+  const Fall faelle[] = {
+      {"default view", {"--size", "300x250"}, {}, [](Ansicht&) {}, 300, 250, "standard.bmp"},
+      {"default view", {"--size", "300x250"}, {}, [](Ansicht&) {}, 300, 250, "standard.jpg"},
+      {"seahorse valley, tall",
+       {"--view=-0.75,-0.74,0.095,0.105", "--iterations", "400", "--size", "97x1003"},
+       {}, [](Ansicht& a) {
+         a.mag_min = -0.75L;
+         a.mag_max = -0.74L;
+         a.imag_min = 0.095L;
+         a.imag_max = 0.105L;
+         a.iterationen = 400;
+       },
+       97, 1003, "tal.jpg"},
+      {"deep zoom where positions collide",
+       {"--view", "-0.7436438870371587047,-0.74364388703715870469,0.1318259042053119704,"
+                  "0.13182590420531197041",
+        "--iterations", "300", "--scheme", "random", "--size", "61x83"},
+       {Formel::hoch2, false, Farbschema::Bunt},
+       [](Ansicht& a) {
+         a.mag_min = -0.7436438870371587047L;
+         a.mag_max = -0.74364388703715870469L;
+         a.imag_min = 0.1318259042053119704L;
+         a.imag_max = 0.13182590420531197041L;
+         a.iterationen = 300;
+       },
+       61, 83, "tief.bmp"},
+      {"Julia, cos", {"--formula", "cos", "--julia", "0.3,-0.2", "--scheme", "eis", "--size", "129x77"},
+       {Formel::kosinus, true, Farbschema::Eis},
+       [](Ansicht& a) {
+         a.mag_j = 0.3L;
+         a.imag_j = -0.2L;
+       },
+       129, 77, "julia.bmp"},
+  };
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << f.name << ", " << f.datei);
+    const int32_t band = plattform::Bandhoehe(f.breite, f.hoehe);
+    ASSERT_LT(band, f.hoehe);
+    ASSERT_NE(f.hoehe % band, 0);
+    Ansicht a = Start(f.modus);
+    f.aendern(a);
+    const QByteArray erwartet = Export(a, f.modus, f.breite, f.hoehe,
+                                       ordner.filePath("export-" + QString::fromUtf8(f.datei)));
+    const Lauf lauf = Starte(f.argumente + QStringList{QString::fromUtf8(f.datei)}, ordner.path());
+    EXPECT_EQ(lauf.status, 0);
+    EXPECT_EQ(lauf.fehler, QString());
+    EXPECT_TRUE(Inhalt(ordner.filePath(QString::fromUtf8(f.datei))) == erwartet);
+  }
+}
+
+// Views and sizes at the edges of what the numbers and the formats hold: each renders
+// the export's picture or ends at once with its message and leaves the old file alone.
+TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
+  const QString ueberlauf = QStringLiteral("spiralis-render: Floating point overflow.\n");
+  const QString zuGross =
+      QStringLiteral("spiralis-render: The picture is too large for a bitmap file (4 GB at most)\n");
+  const QString jpeg41 = QStringLiteral("spiralis-render: JPEG error #41.\n");
+  const struct {
+    const char* name;
+    QStringList argumente;
+    int32_t breite, hoehe;
+    void (*aendern)(Ansicht&);  // for a written picture
+    const char* datei;
+    QString fehler;  // empty: written
+  } faelle[] = {
+      {"step below the precision at 1",
+       {"--view", "1,1.000000000000000001,0,0.000000000000000001", "--size", "100x100"}, 100, 100,
+       [](Ansicht& a) {
+         a.mag_min = 1;
+         a.mag_max = 1.000000000000000001L;
+         a.imag_min = 0;
+         a.imag_max = 0.000000000000000001L;
+       },
+       "genau.bmp", {}},
+      {"bounds of +-1E4932", {"--view=-1E4932,1E4932,-1E4932,1E4932", "--size", "10x10"}, 10, 10,
+       nullptr, "alt.bmp", ueberlauf},
+      {"extents so small the scale overflows", {"--view", "0,1e-4931,0,1e-4931", "--size", "100x100"},
+       100, 100, nullptr, "alt.jpg", ueberlauf},
+      {"both extents 0", {"--view", "0.5,0.5,0.25,0.25", "--size", "10x10"}, 10, 10, nullptr,
+       "alt.bmp", QStringLiteral("spiralis-render: Floating point division by zero.\n")},
+      {"equal real bounds", {"--view", "0.5,0.5,-1,1", "--size", "20x30"}, 20, 30,
+       [](Ansicht& a) {
+         a.mag_min = a.mag_max = 0.5L;
+         a.imag_min = -1;
+         a.imag_max = 1;
+       },
+       "gleich.jpg", {}},
+      {"Julia constant at the top of the range", {"--julia", "1E4932,-1E4932", "--size", "16x16"}, 16,
+       16,
+       [](Ansicht& a) {
+         a.mag_j = 1E4932L;
+         a.imag_j = -1E4932L;
+       },
+       "riesenc.bmp", {}},
+      {"limit 0", {"--iterations", "0", "--size", "5x5"}, 5, 5, [](Ansicht& a) { a.iterationen = 0; },
+       "null.bmp", {}},
+      {"limit -5", {"--iterations", "-5", "--size", "5x5"}, 5, 5, [](Ansicht& a) { a.iterationen = -5; },
+       "minus.jpg", {}},
+      {"limit 2147483647", {"--iterations", "2147483647", "--size", "2x2"}, 2, 2,
+       [](Ansicht& a) { a.iterationen = 2147483647; }, "hoch.bmp", {}},
+      {"one column", {"--size", "1x100000"}, 1, 100000, [](Ansicht&) {}, "spalte.bmp", {}},
+      {"one row", {"--size", "100000x1"}, 100000, 1, [](Ansicht&) {}, "zeile.bmp", {}},
+      {"one row as JPEG", {"--size", "65500x1"}, 65500, 1, [](Ansicht&) {}, "zeile.jpg", {}},
+      {"JPEG wider than 65500", {"--size", "65501x1"}, 65501, 1, nullptr, "alt.jpg", jpeg41},
+      {"JPEG taller than 65500", {"--size", "1x100000"}, 1, 100000, nullptr, "alt.jpg", jpeg41},
+      {"the tallest picture as JPEG", {"--size", "1x2147483647", "--iterations", "1"}, 1, 2147483647,
+       nullptr, "alt.jpg", jpeg41},
+      {"the widest picture as JPEG", {"--size", "2147483647x1"}, 2147483647, 1, nullptr, "alt.jpg",
+       jpeg41},
+      {"the widest picture as bitmap", {"--size", "2147483647x1"}, 2147483647, 1, nullptr, "alt.bmp",
+       zuGross},
+      {"the tallest picture as bitmap", {"--size", "1x2147483647"}, 1, 2147483647, nullptr, "alt.bmp",
+       zuGross},
+      {"a bitmap just over 4 GB", {"--size", "32768x32769"}, 32768, 32769, nullptr, "alt.bmp", zuGross},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    QTemporaryDir ordner;
+    ASSERT_TRUE(ordner.isValid());
+    const QString ziel = ordner.filePath(QString::fromUtf8(f.datei));
+    {
+      QFile alt(ziel);
+      ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+      alt.write("alt");
+    }
+    const Lauf lauf = Starte(f.argumente + QStringList{QString::fromUtf8(f.datei)}, ordner.path());
+    if (f.fehler.isEmpty()) {
+      EXPECT_EQ(lauf.status, 0);
+      EXPECT_EQ(lauf.fehler, QString());
+      const Modus m{Formel::hoch2, f.argumente.contains("--julia"), Farbschema::Feuer};
+      Ansicht a = Start(m);
+      f.aendern(a);
+      EXPECT_TRUE(Inhalt(ziel) ==
+                  Export(a, m, f.breite, f.hoehe, ordner.filePath("export-" + QString::fromUtf8(f.datei))));
+    } else {
+      EXPECT_EQ(lauf.status, 1);
+      EXPECT_EQ(lauf.fehler, f.fehler);
+      EXPECT_EQ(Inhalt(ziel), "alt");
+      EXPECT_EQ(Dateien(ordner.path()), QStringList{QString::fromUtf8(f.datei)});
+    }
+  }
+}
+
+// A file someone else's folder holds, writable for us: written in place, keeping its
+// mode. The render runs as the unprivileged user "nobody" when the test runs as root,
+// otherwise the folder is made read-only for the test's own user.
+TEST(SpiralisRender, WritesInPlaceWhereTheFolderTakesNoNewFile) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  ASSERT_EQ(::chmod(QFile::encodeName(ordner.path()).constData(), 0755), 0);
+  const QString fremd = ordner.filePath("fremd");
+  ASSERT_TRUE(QDir().mkdir(fremd));
+  const QString ziel = fremd + "/bild.jpg";
+  {
+    QFile alt(ziel);
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write(QByteArray(100000, 'a'));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(ziel).constData(), 0666), 0);
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(QFile::encodeName(fremd).constData(), root ? 0755 : 0555), 0);
+
+  QStringList befehl{"--size", "40x30", ziel};
+  QString programm = QStringLiteral(SPIRALIS_RENDER);
+  if (root) {
+    programm = QStringLiteral("setpriv");
+    befehl = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", SPIRALIS_RENDER} + befehl;
+  }
+  QProcess p;
+  p.start(programm, befehl);
+  const bool gelaufen = p.waitForFinished(60000);
+  ::chmod(QFile::encodeName(fremd).constData(), 0755);
+  if (root && p.error() == QProcess::FailedToStart) GTEST_SKIP() << "setpriv is missing";
+  ASSERT_TRUE(gelaufen);
+  const QString fehler = QString::fromLocal8Bit(p.readAllStandardError());
+  if (root && fehler.startsWith("setpriv:")) GTEST_SKIP() << fehler.toStdString();
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(fehler, QString());
+  EXPECT_TRUE(Inhalt(ziel) == Export(Start({}), {}, 40, 30, ordner.filePath("export.jpg")));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(ziel).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode_t(0666));
+  EXPECT_EQ(Dateien(fremd), QStringList{"bild.jpg"});
+}
+
+// A render that takes long: a point of the Siegel disc of z^2 + c, whose orbit circles
+// without ever repeating exactly, at a high limit.
+const QStringList Langsam{"--julia=-0.390540870218399,-0.586787907346969", "--view=0,1,0,1",
+                          "--size", "1x1", "--threads", "1"};
+
+// Starts spiralis-render with its standard error on a terminal; returns the child.
+pid_t StarteAmTerminal(const QStringList& argumente, const QString& ordner, int& terminal) {
+  std::vector<QByteArray> texte{QByteArray(SPIRALIS_RENDER)};
+  for (const QString& a : argumente) texte.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& t : texte) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  const QByteArray pfad = QFile::encodeName(ordner);
+  const pid_t kind = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (kind == 0) {
+    if (::chdir(pfad.constData()) == 0) ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return kind;
+}
+
+// Reads what the terminal shows until `fertig` says enough, the child has ended, or
+// the time is up.
+QByteArray LiesTerminal(int terminal, int millisekunden, const std::function<bool(const QByteArray&)>& fertig) {
+  QByteArray text;
+  QElapsedTimer uhr;
+  uhr.start();
+  while (uhr.elapsed() < millisekunden && !fertig(text)) {
+    pollfd p{terminal, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char puffer[4096];
+    const ssize_t n = ::read(terminal, puffer, sizeof puffer);
+    if (n <= 0) break;  // the child has closed the terminal
+    text.append(puffer, n);
+  }
+  return text;
+}
+
+TEST(SpiralisRender, ProgressOnATerminalOnly) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const QString ziel = ordner.filePath("lang.bmp");
+  {
+    QFile alt(ziel);
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write("alt");
+  }
+  const QStringList argumente = Langsam + QStringList{"--iterations", "2147483647", "lang.bmp"};
+
+  // Standard error on a terminal: after a second the line shows the rows and the time;
+  // an interrupt then takes the temporary file away and keeps the old picture.
+  int terminal = -1;
+  const pid_t kind = StarteAmTerminal(argumente, ordner.path(), terminal);
+  ASSERT_GT(kind, 0);
+  const QByteArray gezeigt = LiesTerminal(terminal, 20000, [](const QByteArray& t) { return t.contains(" so far"); });
+  EXPECT_EQ(Dateien(ordner.path()).size(), 2) << "the temporary file beside the target";
+  ::kill(kind, SIGINT);
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(QString::fromLatin1(gezeigt).contains(
+      QRegularExpression(QStringLiteral("^\\rspiralis-render: 0 of 1 rows, [0-9]+ s so far"))))
+      << gezeigt.toStdString();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(Inhalt(ziel), "alt");
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{"lang.bmp"});
+
+  // Anywhere else nothing is shown, however long it takes; a kill cleans up as well.
+  QProcess p;
+  p.setWorkingDirectory(ordner.path());
+  p.start(QStringLiteral(SPIRALIS_RENDER), argumente);
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1500));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(p.readAllStandardError(), QByteArray());
+  EXPECT_EQ(Inhalt(ziel), "alt");
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{"lang.bmp"});
+}
+
+TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  int terminal = -1;
+  // Some two seconds here; whatever it takes elsewhere, what shows must be consistent.
+  const pid_t kind = StarteAmTerminal(Langsam + QStringList{"--iterations", "100000000", "fertig.jpg"},
+                                      ordner.path(), terminal);
+  ASSERT_GT(kind, 0);
+  const QByteArray gezeigt = LiesTerminal(terminal, 60000, [](const QByteArray&) { return false; });
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+  ::close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(QFileInfo::exists(ordner.filePath("fertig.jpg")));
+  if (gezeigt.isEmpty()) GTEST_SKIP() << "the render took less than a second here";
+  // Each line overwrites the one before; blanks over the longest one end it.
+  const QList<QByteArray> zeilen = gezeigt.split('\r');
+  ASSERT_GE(zeilen.size(), 3);
+  EXPECT_TRUE(zeilen.front().isEmpty());
+  for (qsizetype k = 1; k + 2 < zeilen.size(); ++k)
+    EXPECT_TRUE(zeilen[k].trimmed().startsWith("spiralis-render: 0 of 1 rows, ")) << zeilen[k].toStdString();
+  EXPECT_EQ(zeilen[zeilen.size() - 2].trimmed(), QByteArray());
+  EXPECT_GE(zeilen[zeilen.size() - 2].size(), zeilen[1].trimmed().size());
+  EXPECT_TRUE(zeilen.back().isEmpty());
 }
 
 TEST(SpiralisRender, FailuresKeepTheTargetAndExitWithOne) {

@@ -3,21 +3,25 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "plattform/bilddatei.h"
 #include "plattform/bitmap.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
-#include "rechnen/berechnen.h"
+#include "rechnen/raster.h"
 #include "rechnen/reset.h"
 
 namespace {
@@ -46,12 +50,17 @@ constexpr const char* Hilfe =
     "  --random-base N              base of the random scheme, 1 to 16777215\n"
     "                               (default: the value the program starts with)\n"
     "  --size WxH                   picture size in pixels (default 500x500)\n"
+    "  --threads N                  cores to render on, 1 to 1024 (default: all)\n"
     "  --help                       show this text and exit\n"
     "  --version                    show the version and exit\n"
     "\n"
     "Numbers use \".\" as the decimal separator whatever the locale and are read to the\n"
-    "full 80-bit precision. Exit status: 0 written, 1 render or write failed (the\n"
-    "target is left as it was), 2 bad arguments (nothing written).\n"
+    "full 80-bit precision. The picture is rendered and written in bands, so memory\n"
+    "grows with its width, not its area: posters of any size the format holds (JPEG\n"
+    "up to 65500 pixels a side, bitmaps up to 4 GB) can be made. On a terminal, a\n"
+    "render that takes longer than a second shows its progress on standard error.\n"
+    "Exit status: 0 written, 1 render or write failed (the target is left as it\n"
+    "was), 2 bad arguments (nothing written).\n"
     "\n"
     "Example:\n"
     "  spiralis-render --view=-0.75,-0.74,0.095,0.105 --iterations 1000 \\\n"
@@ -109,46 +118,74 @@ struct Auftrag {
   Modus modus;
   int32_t breite = 500;
   int32_t hoehe = 500;
+  int kerne = 0;  // all
   QString ausgabe;
 };
 
-// Counts the pixels as they are written and, once a render has taken a second,
-// shows how far it is on a terminal.
-class Fortschritt final : public Bild {
+// Rows done and the time left, once a render has taken a second, on a terminal: one
+// line overwritten in place, cleared at the end. A clock of its own keeps the line
+// alive while a single band takes long.
+class Fortschritt {
  public:
-  Fortschritt(Bild& ziel, uint64_t gesamt, bool zeigen)
-      : ziel_(ziel), gesamt_(gesamt), zeigen_(zeigen), start_(std::chrono::steady_clock::now()) {}
-  ~Fortschritt() override {
-    if (gezeigt_) std::fputs("\r                              \r", stderr);
+  Fortschritt(int64_t gesamt, bool zeigen)
+      : gesamt_(gesamt), start_(std::chrono::steady_clock::now()) {
+    if (zeigen) uhr_ = std::thread([this] { Laufe(); });
   }
+  ~Fortschritt() {
+    if (!uhr_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> sperre(mutex_);
+      ende_ = true;
+    }
+    wecker_.notify_all();
+    uhr_.join();
+    if (breite_ > 0) std::fprintf(stderr, "\r%*s\r", breite_, "");
+  }
+  Fortschritt(const Fortschritt&) = delete;
+  Fortschritt& operator=(const Fortschritt&) = delete;
 
-  int32_t Breite() const override { return ziel_.Breite(); }
-  int32_t Hoehe() const override { return ziel_.Hoehe(); }
-  void SetzeBreite(int32_t b) override { ziel_.SetzeBreite(b); }
-  void SetzeHoehe(int32_t h) override { ziel_.SetzeHoehe(h); }
-  Farbe Pixel(int32_t x, int32_t y) const override { return ziel_.Pixel(x, y); }
-  void SetzePixel(int32_t x, int32_t y, Farbe f) override {
-    ziel_.SetzePixel(x, y, f);
-    if (zeigen_ && (++geschrieben_ & 0x3FF) == 0) Melde();
-  }
+  void Melde(int64_t fertig) { fertig_.store(fertig, std::memory_order_relaxed); }
 
  private:
-  void Melde() {
-    const auto jetzt = std::chrono::steady_clock::now();
-    if (jetzt - start_ < std::chrono::seconds(1) || jetzt - zuletzt_ < std::chrono::milliseconds(200))
-      return;
-    zuletzt_ = jetzt;
-    const uint64_t prozent = std::min<uint64_t>(99, geschrieben_ * 100 / std::max<uint64_t>(gesamt_, 1));
-    std::fprintf(stderr, "\rspiralis-render: %3u %%", unsigned(prozent));
-    gezeigt_ = true;
+  static std::string Dauer(double sekunden) {
+    const long long s = (long long)(sekunden + 0.5);
+    char text[64];
+    if (s >= 3600)
+      std::snprintf(text, sizeof text, "%lld h %02lld min", s / 3600, s / 60 % 60);
+    else if (s >= 60)
+      std::snprintf(text, sizeof text, "%lld min %02lld s", s / 60, s % 60);
+    else
+      std::snprintf(text, sizeof text, "%lld s", s);
+    return text;
   }
 
-  Bild& ziel_;
-  uint64_t gesamt_;
-  bool zeigen_;
-  uint64_t geschrieben_ = 0;
-  bool gezeigt_ = false;
-  std::chrono::steady_clock::time_point start_, zuletzt_{};
+  void Laufe() {
+    std::unique_lock<std::mutex> sperre(mutex_);
+    while (!wecker_.wait_for(sperre, std::chrono::milliseconds(250), [this] { return ende_; })) {
+      const double vergangen =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+      if (vergangen < 1) continue;
+      const int64_t fertig = fertig_.load(std::memory_order_relaxed);
+      std::string rest = fertig > 0 ? "about " + Dauer(vergangen * double(gesamt_ - fertig) / double(fertig)) + " left"
+                                    : Dauer(vergangen) + " so far";
+      char zeile[160];
+      const int n = std::snprintf(zeile, sizeof zeile, "\rspiralis-render: %lld of %lld rows, %s",
+                                  (long long)fertig, (long long)gesamt_, rest.c_str());
+      // Blanks cover what a longer line before left.
+      std::fprintf(stderr, "%s%*s", zeile, std::max(0, breite_ - (n - 1)), "");
+      std::fflush(stderr);
+      breite_ = std::max(breite_, n - 1);
+    }
+  }
+
+  const int64_t gesamt_;
+  const std::chrono::steady_clock::time_point start_;
+  std::atomic<int64_t> fertig_{0};
+  std::mutex mutex_;
+  std::condition_variable wecker_;
+  bool ende_ = false;
+  int breite_ = 0;  // the longest line shown
+  std::thread uhr_;
 };
 
 Auftrag Lies(int argc, char** argv) {
@@ -187,7 +224,7 @@ Auftrag Lies(int argc, char** argv) {
     }
     const bool kennt = option == "--formula" || option == "--julia" || option == "--view" ||
                        option == "--iterations" || option == "--scheme" ||
-                       option == "--random-base" || option == "--size";
+                       option == "--random-base" || option == "--size" || option == "--threads";
     if (!kennt) throw Argumentfehler{option + ": unknown option (see --help)"};
     if (!hat_wert) {
       if (k + 1 >= argc) throw Argumentfehler{option + ": a value is missing"};
@@ -225,6 +262,8 @@ Auftrag Lies(int argc, char** argv) {
       if (x < 0) Falsch(option, QStringLiteral("expects WIDTHxHEIGHT in pixels, e.g. 500x500"));
       a.breite = Seite(text.left(x));
       a.hoehe = Seite(text.mid(x + 1));
+    } else if (option == "--threads") {
+      a.kerne = Ganzzahl(option, text, 1, 1024);
     }
   }
   if (a.ausgabe.isEmpty()) throw Argumentfehler{"OUTPUT: no output file given (see --help)"};
@@ -248,12 +287,25 @@ Auftrag Lies(int argc, char** argv) {
   return a;
 }
 
+void Melde(const QString& meldung) {
+  std::fprintf(stderr, "spiralis-render: %s\n", qPrintable(plattform::MitPunkt(meldung)));
+}
+
+// Ctrl-C or a kill during a long render: the half-made temporary file goes, the target
+// stays as it was, and the program ends as the signal says.
+void Unterbrochen(int signal) {
+  plattform::VerwirfTemporaereDatei();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A reader that goes away while the picture is written to a pipe makes that write
   // fail, not the program end.
   std::signal(SIGPIPE, SIG_IGN);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, Unterbrochen);
   Auftrag auftrag;
   try {
     auftrag = Lies(argc, argv);
@@ -262,18 +314,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    plattform::Bitmap bild;
-    {
-      Fortschritt fortschritt(bild, uint64_t(auftrag.breite) * uint64_t(auftrag.hoehe),
-                              isatty(STDERR_FILENO) != 0);
-      Berechnen(auftrag.ansicht, auftrag.modus, auftrag.breite, auftrag.hoehe, fortschritt);
-    }
-    plattform::SpeichereBild(bild, auftrag.ausgabe);
+    // What the format cannot hold is refused before any work.
+    plattform::PruefeFormat(auftrag.ausgabe, auftrag.breite, auftrag.hoehe);
+    SetzeKerne(auftrag.kerne);
+    const Raster raster(auftrag.ansicht, auftrag.modus, auftrag.breite, auftrag.hoehe);
+    Fortschritt fortschritt(auftrag.hoehe, isatty(STDERR_FILENO) != 0);
+    plattform::SpeichereInBaendern(
+        auftrag.ausgabe, auftrag.breite, auftrag.hoehe,
+        [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+          raster.Zeichne({speicher, schritt, erste, anzahl, Pixelformat::XRGB});
+        },
+        [&](int64_t fertig) { fortschritt.Melde(fertig); });
   } catch (const plattform::Fehler& e) {
-    std::fprintf(stderr, "spiralis-render: %s\n", qPrintable(plattform::MitPunkt(e.Meldung())));
+    Melde(e.Meldung());
     return 1;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "spiralis-render: %s\n", "Out of memory.");
+    Melde(QStringLiteral("Out of memory"));
+    return 1;
+  } catch (const std::exception& e) {
+    // The rasteriser's floating-point errors, with the unit's own message.
+    Melde(QString::fromUtf8(e.what()));
     return 1;
   }
   return 0;
