@@ -350,6 +350,27 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
   }
 }
 
+// Standard output that is a pipe is written as a stream, band by band, never replaced.
+TEST(SpiralisRender, StreamsIntoAPipe) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  for (const char* endung : {"bmp", "jpg"}) {
+    SCOPED_TRACE(endung);
+    QProcess p;
+    p.setWorkingDirectory(ordner.path());
+    // /dev/stdout names no bitmap; a link whose name ends in bmp leads to it.
+    const QString name = QStringLiteral("strom.%1").arg(endung);
+    ASSERT_TRUE(QFile::link("/dev/stdout", ordner.filePath(name)));
+    p.start(QStringLiteral(SPIRALIS_RENDER), {"--size", "123x45", name});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    const QByteArray gelesen = p.readAllStandardOutput();
+    EXPECT_TRUE(gelesen == Export(Start({}), {}, 123, 45, ordner.filePath("export." + QString::fromLatin1(endung))));
+    EXPECT_TRUE(QFileInfo(ordner.filePath(name)).isSymLink());
+  }
+}
+
 // A file someone else's folder holds, writable for us: written in place, keeping its
 // mode. The render runs as the unprivileged user "nobody" when the test runs as root,
 // otherwise the folder is made read-only for the test's own user.
