@@ -1,9 +1,14 @@
 // Rendering speed of the rasteriser at 500 x 500 on typical views, beside the plain
-// written-out walk it has to match.
+// written-out walk it has to match. Times are wall-clock: the rasteriser spreads its
+// rows over the cores, and the call returns when the picture is done.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "grundlinie.h"
+#include "plattform/bitmap.h"
 #include "rechnen/berechnen.h"
+#include "rechnen/raster.h"
 #include "rechnen/reset.h"
 
 namespace {
@@ -46,41 +51,76 @@ Fall Julia() {
   return fall;
 }
 
-template <bool Grundlinie>
-void Lauf(benchmark::State& state, Fall fall) {
-  Speicherbild bild;
+enum class Art { Grundlinie, Berechnen, Bitmap, Mehrfach };
+
+// kerne 0: all cores.
+template <Art A, class B>
+void Lauf(benchmark::State& state, Fall fall, int kerne) {
+  Speicherbild zaehlbild;
   // Every run makes the same iterations; count them once with the plain walk.
-  const int64_t iterationen = grundlinie::Berechnen(fall.ansicht, fall.modus, Seite, Seite, bild);
+  const int64_t iterationen =
+      grundlinie::Berechnen(fall.ansicht, fall.modus, Seite, Seite, zaehlbild);
+  SetzeKerne(kerne);
+  B bild;
   for (auto _ : state) {
-    if constexpr (Grundlinie)
+    if constexpr (A == Art::Grundlinie) {
       grundlinie::Berechnen(fall.ansicht, fall.modus, Seite, Seite, bild);
-    else
+    } else if constexpr (A == Art::Mehrfach) {
+      // The render driver's multi-pass rendering: a tenth, a ninth, ... of the size.
+      for (int32_t n = 10; n >= 1; --n) Berechnen(fall.ansicht, fall.modus, Seite / n, Seite / n, bild);
+    } else {
       Berechnen(fall.ansicht, fall.modus, Seite, Seite, bild);
-    benchmark::DoNotOptimize(bild.Pixeldaten().data());
+    }
     benchmark::ClobberMemory();
   }
+  SetzeKerne(0);
   state.counters["Iterationen/s"] = benchmark::Counter(
       static_cast<double>(iterationen) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
 }
 
-void Registriere(const char* name, Fall (*fall)()) {
-  benchmark::RegisterBenchmark((std::string("Berechnen/") + name).c_str(),
-                               [fall](benchmark::State& s) { Lauf<false>(s, fall()); })
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((std::string("Grundlinie/") + name).c_str(),
-                               [fall](benchmark::State& s) { Lauf<true>(s, fall()); })
-      ->Unit(benchmark::kMillisecond);
+template <Art A, class B = Speicherbild>
+void Registriere(const std::string& art, const char* name, Fall (*fall)()) {
+  const auto eins = [&](const std::string& titel, int kerne) {
+    benchmark::RegisterBenchmark((titel + "/" + name).c_str(),
+                                 [fall, kerne](benchmark::State& s) { Lauf<A, B>(s, fall(), kerne); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  };
+  if constexpr (A == Art::Grundlinie) {
+    eins(art, 0);
+  } else {
+    eins(art, 0);
+    eins(art + "_1Kern", 1);
+  }
 }
+
+Fall Standard50() { return Standard(Formel::hoch2, 50); }
+Fall Standard20000() { return Standard(Formel::hoch2, 20000); }
+Fall Sinus100() { return Standard(Formel::sinus, 100); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Registriere("hoch2_Standard_50", [] { return Standard(Formel::hoch2, 50); });
-  Registriere("Seepferdchental_1000", Seepferdchen);
-  Registriere("Julia_-0.8+0.156i_500", Julia);
-  Registriere("hoch2_Standard_20000", [] { return Standard(Formel::hoch2, 20000); });
-  Registriere("sin_Standard_100", [] { return Standard(Formel::sinus, 100); });
+  const struct {
+    const char* name;
+    Fall (*fall)();
+  } ansichten[] = {
+      {"hoch2_Standard_50", Standard50},
+      {"Seepferdchental_1000", Seepferdchen},
+      {"Julia_-0.8+0.156i_500", Julia},
+      {"hoch2_Standard_20000", Standard20000},
+      {"sin_Standard_100", Sinus100},
+  };
+  for (const auto& a : ansichten) {
+    Registriere<Art::Berechnen>("Berechnen", a.name, a.fall);
+    Registriere<Art::Grundlinie>("Grundlinie", a.name, a.fall);
+  }
+  // Into the program's own image type, as the windows and the export draw.
+  Registriere<Art::Bitmap, plattform::Bitmap>("Bitmap", "hoch2_Standard_50", Standard50);
+  // Ten passes from coarse to fine, against the single render above.
+  Registriere<Art::Mehrfach>("Mehrfach", "hoch2_Standard_50", Standard50);
+  Registriere<Art::Mehrfach>("Mehrfach", "Seepferdchental_1000", Seepferdchen);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,7 @@
 
 #include "abbildung.h"
 #include "formeln.h"
+#include "innen.h"
 #include "pixelfarbe.h"
 
 namespace rechnen {
@@ -80,6 +81,104 @@ constexpr size_t Stueck = 128;
 int Kerne() {
   const int n = kerne.load(std::memory_order_relaxed);
   return n > 0 ? n : omp_get_num_procs();
+}
+
+
+// What every pixel of one render shares.
+struct Kontext {
+  const int32_t* spalte_px;
+  const long double* spalte_x;
+  int32_t limit;
+  long double jr, ji;  // the Julia constant
+  Falle julia_falle;
+  const Farbe* farben;  // the colour of every count, or null: computed each time
+  int32_t zufall;
+  Farbschema schema;
+};
+
+// The exact-repeat test compares each value of a window of Fenster iterations with
+// the snapshot taken at the window's start, so any cycle of period up to Fenster is
+// found in the first window after the orbit has settled on it. The stretches between
+// windows grow from ErsterAbstand to GroessterAbstand iterations, so the compares cost
+// little once an orbit runs long.
+constexpr int32_t Fenster = 64;
+constexpr int32_t ErsterAbstand = 192;
+constexpr int32_t GroessterAbstand = 4096;
+
+// The count of one point, exactly as the plain walk's loop gives it: the escape test
+// on z_i, then the limit, then the step. Ends early only where the count is known to
+// be the limit: a bit-for-bit repeat of an earlier value (the orbit then runs through
+// values that all passed the escape test, for ever), or a value inside the trap.
+//
+// One orbit at a time: the x87 stack has eight registers, and one z^2 orbit already
+// keeps z, c, the two squares, their sum and the radius in them. Interleaving two
+// orbits makes the compiler spill 80-bit values through memory, whose loads and stores
+// cost several times an arithmetic operation on this unit: measured slower than one.
+template <Formel F, bool Julia>
+inline int32_t Zaehle(long double x, long double y, long double cr, long double ci,
+                      int32_t limit, const Falle* falle) {
+  if (limit <= 0) return 0;
+  long double zr = x, zi = y;
+  int32_t i = 0;
+  const auto schritt = [&] {
+    long double nr, ni;
+    Schritt<F>(zr, zi, nr, ni);
+    if constexpr (Julia) {
+      zr = nr + cr;
+      zi = ni + ci;
+    } else {
+      zr = nr + x;
+      zi = ni + y;
+    }
+  };
+  for (int32_t abstand = ErsterAbstand;; abstand = std::min(2 * abstand, GroessterAbstand)) {
+    // A stretch without compares.
+    const int32_t halt = i + std::min(abstand, limit - i);
+    for (;;) {
+      if (zr * zr + zi * zi >= 4) return i;
+      if (i == halt) break;
+      schritt();
+      ++i;
+    }
+    if (i >= limit) return i;
+    if (falle && Gefangen(*falle, zr, zi)) return limit;
+    // A window compared with its first value.
+    const long double sr = zr, si = zi;
+    const int32_t ende = i + std::min(Fenster, limit - i);
+    for (;;) {
+      if (zr * zr + zi * zi >= 4) return i;
+      if (i == ende) break;
+      schritt();
+      ++i;
+      if (zr == sr && zi == si) return limit;
+    }
+    if (i >= limit) return i;
+  }
+}
+
+// The pixels s0 .. s1 of one row.
+template <Formel F, bool Julia, Pixelformat P>
+void Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, size_t s1) {
+  const int32_t limit = k.limit;
+  const int32_t voll = std::max(limit, 0);  // the count of a point that never escapes
+  for (size_t s = s0; s < s1; ++s) {
+    const long double x = k.spalte_x[s];
+    int32_t i;
+    if constexpr (F == Formel::hoch2 && !Julia) {
+      const Falle falle = FalleFuer(x, y);
+      if (falle.aktiv && Gefangen(falle, x, y))
+        i = voll;
+      else
+        i = Zaehle<F, Julia>(x, y, x, y, limit, falle.aktiv ? &falle : nullptr);
+    } else if constexpr (F == Formel::hoch2) {
+      const Falle* falle = k.julia_falle.aktiv ? &k.julia_falle : nullptr;
+      i = falle && Gefangen(*falle, x, y) ? voll : Zaehle<F, Julia>(x, y, k.jr, k.ji, limit, falle);
+    } else {
+      i = Zaehle<F, Julia>(x, y, k.jr, k.ji, limit, nullptr);
+    }
+    const Farbe f = k.farben ? k.farben[i] : Pixelfarbe(i, limit, k.zufall, k.schema);
+    reihe[k.spalte_px[s]] = Wandle<P>(f);
+  }
 }
 
 }  // namespace
@@ -158,26 +257,18 @@ void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
   const size_t spalten = spalten_.Anzahl();
   const size_t stuecke = (spalten + Stueck - 1) / Stueck;
   const int64_t einheiten = int64_t((z1 - z0) * stuecke);
-  const int32_t limit = iterationen_;
-  const bool mit_tabelle = !farben_.empty();
-  const auto farbe = [&](int32_t i) {
-    return Wandle<P>(mit_tabelle ? farben_[size_t(i)]
-                                 : Pixelfarbe(i, limit, zufall_, modus_.schema));
-  };
-  const int32_t* spalte_px = spalten_.pixel.data();
-  const long double* spalte_x = spalten_.wert.data();
+  Kontext k{spalten_.pixel.data(), spalten_.wert.data(), iterationen_, mag_j_, imag_j_, {},
+            farben_.empty() ? nullptr : farben_.data(), zufall_, modus_.schema};
+  if constexpr (F == Formel::hoch2 && Julia) k.julia_falle = FalleFuer(mag_j_, imag_j_);
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (einheiten > 1)
   for (int64_t e = 0; e < einheiten; ++e) {
     const size_t z = z0 + size_t(e) / stuecke;
     const size_t s0 = (size_t(e) % stuecke) * Stueck;
     const size_t s1 = std::min(s0 + Stueck, spalten);
-    const long double y = zeilen_.wert[z];
-    uint32_t* reihe = ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
-    for (size_t s = s0; s < s1; ++s) {
-      const int32_t i = Iteriere<F, Julia>(spalte_x[s], y, mag_j_, imag_j_, limit);
-      reihe[spalte_px[s]] = farbe(i);
-    }
+    uint32_t* reihe =
+        ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
+    Stueckzeile<F, Julia, P>(k, zeilen_.wert[z], reihe, s0, s1);
   }
 }
 
