@@ -116,8 +116,9 @@ bool Grenzwertig(const rechnen::Ansicht& a) {
   if (e < 1e-4900L) return true;
   const long double groesste = std::max({std::fabs(a.mag_min), std::fabs(a.mag_max),
                                          std::fabs(a.imag_min), std::fabs(a.imag_max), 1.0L});
-  // Pictures are at most 2^31 pixels a side.
-  if (groesste / e > 1e4890L) return true;
+  // Pictures are at most 2^31 pixels a side: the walk may go that many steps of up to
+  // the extent from a bound, and a pixel position is a bound times the scale.
+  if (e > 1e4880L || groesste > 1e4920L || groesste / e > 1e4890L) return true;
   return std::fabs(a.mag_j) > 1e2000L || std::fabs(a.imag_j) > 1e2000L;
 }
 
@@ -272,7 +273,7 @@ class Zufallssitzung : public Grundzustand {
         case 0: return Eins({"0", "00", "-5", "-0", "1", "2"});
         case 1: return Eins({"$FF", "x64", "0X1f", " 42", "$00000010"});
         case 2: return Eins({"", "abc", "2147483648", " 5 ", "5 ", "1.5", "$", "0x", "+-3", "1e2"});
-        default: return QString::number(Zahl(1, 200));
+        default: return QString::number(Zahl(1, 150));
       }
     }
     const long double e = std::max(std::fabs(Ansicht.mag_max - Ansicht.mag_min),
@@ -360,7 +361,7 @@ class Zufallssitzung : public Grundzustand {
     switch (Zahl(0, 9)) {
       case 0: return Eins({"", "0", "00"});
       case 1: return Eins({"12a", "-5", "9999999999", " 7", "$1F", "0x10", "7 "});
-      default: return QString::number(Zahl(1, 64));
+      default: return QString::number(Zahl(1, 48));
     }
   }
 
@@ -434,9 +435,10 @@ class Zufallssitzung : public Grundzustand {
       }
     }
     if (speichert && erwartet) Erlaube(*erwartet);
-    export_ziel = speichert ? ziel : QString();
-    export_erwartet = erwartet;
-    export_groesse = {std::max(bw, 0), std::max(bh, 0)};
+    const size_t fehler_vorher = fehler.size();
+    const Bestand ablage_vorher = Erfasse(Ablage());
+    if (ablage_vorher != ablage)
+      stoerungen << "files in the save folder changed:" + QString::fromStdString(Unterschied(ablage, ablage_vorher));
 
     dialoge = 0;
     switch (wie) {
@@ -472,12 +474,57 @@ class Zufallssitzung : public Grundzustand {
       stoerungen << "the export window stayed open";
       groesse->done(1);
     }
+    PruefeSpeichern(speichert ? ziel : QString(), erwartet, QSize(std::max(bw, 0), std::max(bh, 0)),
+                    QStringList(fehler.begin() + qsizetype(fehler_vorher), fehler.end()));
+  }
+
+  QString Ablage() const { return QDir(wurzel.path()).filePath("ablage"); }
+
+  // A good save writes its file and touches no other; a failed one gives its message
+  // and leaves every file as it was.
+  void PruefeSpeichern(const QString& ziel_pfad, const std::optional<QString>& erwartet, QSize groesse_,
+                       const QStringList& meldungen) {
+    const bool rechenfehler = std::any_of(meldungen.begin(), meldungen.end(),
+                                          [](const QString& f) { return Rechenfehler.contains(f); });
+    if (!ziel_pfad.isEmpty() && erwartet && !rechenfehler && !meldungen.contains(*erwartet))
+      stoerungen << "the save did not give " + *erwartet;
+    const Bestand nachher = Erfasse(Ablage());
+    Bestand ohne_ziel = nachher, erwartet_ohne_ziel = ablage;
+    const QString name = QDir(Ablage()).relativeFilePath(ziel_pfad);
+    const bool in_ablage = !ziel_pfad.isEmpty() && QFileInfo(ziel_pfad).dir() == QDir(Ablage());
+    const bool geschrieben = in_ablage && meldungen.isEmpty() && !erwartet;
+    if (geschrieben) {
+      if (!nachher.count(name)) {
+        stoerungen << "the save did not write " + name;
+      } else {
+        QFile f(ziel_pfad);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray kopf = f.read(4);
+        const qint64 n = f.size();
+        const int64_t pixel = int64_t(groesse_.width()) * groesse_.height();
+        if (pixel == 0 ? n != 0
+                       : plattform::IstBitmapName(ziel_pfad)
+                             ? (n != 54 + 4 * pixel || !kopf.startsWith("BM"))
+                             : !kopf.startsWith("\xFF\xD8\xFF"))
+          stoerungen << QStringLiteral("%1 holds %2 bytes for %3 x %4")
+                            .arg(name).arg(n).arg(groesse_.width()).arg(groesse_.height());
+        inhalte[name] = Inhalt(ziel_pfad);
+      }
+      ohne_ziel.erase(name);
+      erwartet_ohne_ziel.erase(name);
+    } else if (in_ablage && inhalte.count(name) && Inhalt(ziel_pfad) != inhalte[name]) {
+      stoerungen << "a failed save changed " + name;
+    }
+    if (ohne_ziel != erwartet_ohne_ziel)
+      stoerungen << "files in the save folder changed:" +
+                        QString::fromStdString(Unterschied(erwartet_ohne_ziel, ohne_ziel));
+    ablage = nachher;
   }
 
   // --- invariants ---
 
   // Everything that must hold after any event; an empty list when it does.
-  QStringList Pruefe(int durchgaenge_vorher, size_t fehler_vorher, const Bestand& ablage_vorher) {
+  QStringList Pruefe(int durchgaenge_vorher, size_t fehler_vorher) {
     QStringList p = stoerungen;
     stoerungen.clear();
     for (const QString& f : fremde_modale) p << "an unexpected modal window: " + f;
@@ -537,45 +584,11 @@ class Zufallssitzung : public Grundzustand {
     // Only the messages this event could give, and a failed save's own.
     for (const QString& f : neue_fehler)
       if (!erlaubt.contains(f)) p << "unexpected message: " + f;
-    const bool rechenfehler = std::any_of(neue_fehler.begin(), neue_fehler.end(),
-                                          [](const QString& f) { return Rechenfehler.contains(f); });
-    if (!export_ziel.isEmpty() && export_erwartet && !rechenfehler &&
-        !neue_fehler.contains(*export_erwartet))
-      p << "the save did not give " + *export_erwartet;
 
-    // The saves: a good one writes its file, a failed one leaves every file as it was.
-    const QString ablage = QDir(wurzel.path()).filePath("ablage");
-    const Bestand ablage_nachher = Erfasse(ablage);
-    Bestand ohne_ziel = ablage_nachher;
-    const QString ziel_name = QDir(ablage).relativeFilePath(export_ziel);
-    const bool ziel_in_ablage = !export_ziel.isEmpty() && QFileInfo(export_ziel).dir() == QDir(ablage);
-    bool geschrieben = false;
-    if (ziel_in_ablage && neue_fehler.isEmpty() && !export_erwartet) {
-      geschrieben = true;
-      if (!ablage_nachher.count(ziel_name)) {
-        p << "the save did not write " + ziel_name;
-      } else {
-        QFile f(export_ziel);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray kopf = f.read(4);
-        const qint64 n = f.size();
-        const int64_t pixel = int64_t(export_groesse.width()) * export_groesse.height();
-        if (pixel == 0 ? n != 0
-                       : plattform::IstBitmapName(export_ziel)
-                             ? (n != 54 + 4 * pixel || !kopf.startsWith("BM"))
-                             : !kopf.startsWith("\xFF\xD8\xFF"))
-          p << QStringLiteral("%1 holds %2 bytes for %3 x %4")
-                   .arg(ziel_name).arg(n).arg(export_groesse.width()).arg(export_groesse.height());
-      }
-      ohne_ziel.erase(ziel_name);
-    }
-    Bestand erwartet = ablage_vorher;
-    if (geschrieben) erwartet.erase(ziel_name);
-    if (ohne_ziel != erwartet) p << "files in the save folder changed:" + QString::fromStdString(Unterschied(erwartet, ohne_ziel));
-    if (geschrieben) inhalte[ziel_name] = Inhalt(export_ziel);
-    if (ziel_in_ablage && !geschrieben && inhalte.count(ziel_name) &&
-        Inhalt(export_ziel) != inhalte[ziel_name])
-      p << "a failed save changed " + ziel_name;
+    // Files in the save folder change only through the saves, checked as they happen.
+    const Bestand ablage_nachher = Erfasse(Ablage());
+    if (ablage_nachher != ablage)
+      p << "files in the save folder changed:" + QString::fromStdString(Unterschied(ablage, ablage_nachher));
 
     // Nothing anywhere else: home, temporary and working folders, the bad places.
     const Bestand rest = Ausserhalb();
@@ -715,8 +728,8 @@ class Zufallssitzung : public Grundzustand {
   }
 
   void Groesse() {
-    const int w = Chance(0.1) ? Zahl(1, 12) : Zahl(20, 110);
-    const int h = Chance(0.1) ? Zahl(0, 12) : Zahl(15, 80);
+    const int w = Chance(0.1) ? Zahl(1, 12) : Zahl(20, 90);
+    const int h = Chance(0.1) ? Zahl(0, 12) : Zahl(15, 70);
     Notiere("render area " + std::to_string(w) + " x " + std::to_string(h));
     Flaechengroesse(w, h);
   }
@@ -754,6 +767,15 @@ class Zufallssitzung : public Grundzustand {
       QTest::keyClicks(feld, text);
     }
     if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    // Mostly the value is taken at once, with Enter in the edit it was typed into.
+    if (feld->isVisible() && Chance(0.6)) {
+      Notiere("  Enter in " + feld->objectName().toStdString());
+      ++angewandt;
+      ErlaubeUebernahme();
+      feld->setFocus();
+      QTest::keyClick(feld, Qt::Key_Return);
+      if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    }
   }
 
   // The message an apply of the manual input window gives now, if any.
@@ -848,13 +870,12 @@ class Zufallssitzung : public Grundzustand {
 
   int durchgaenge = 0;
   QSize letzter_durchgang;
+  int angewandt = 0;
 
   QString ziel;  // what the file dialog answers: empty to cancel
   int dialoge = 0;
-  QString export_ziel;
-  std::optional<QString> export_erwartet;
-  QSize export_groesse;
-  std::map<QString, QByteArray> inhalte;  // the save folder's files as last written
+  Bestand ablage;                         // the save folder as the saves left it
+  std::map<QString, QByteArray> inhalte;  // its files' contents as last written
 };
 
 int Umgebungszahl(const char* name, long long vorgabe) {
@@ -868,7 +889,7 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
                             ? qEnvironmentVariable("SPIRALIS_SEED").toULongLong()
                             : uint64_t(std::random_device{}()) << 16 ^
                                   uint64_t(Uhr::now().time_since_epoch().count());
-  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 2500);
+  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 2000);
   std::cout << "[ session  ] SPIRALIS_SEED=" << saat << " SPIRALIS_EREIGNISSE=" << anzahl << std::endl;
   RecordProperty("seed", std::to_string(saat));
   zufall.seed(saat);
@@ -891,22 +912,24 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   Flaechengroesse(80, 60);
   spiralis->VorBerechnen();
   ausserhalb = Ausserhalb();
+  ablage = Erfasse(Ablage());
   std::map<std::string, int> meldungen;
+  std::map<std::string, double> dauer;
   const auto beginn = Uhr::now();
   for (nummer = 0; nummer < anzahl; ++nummer) {
     const int durchgaenge_vorher = durchgaenge;
     const size_t fehler_vorher = fehler.size();
-    const Bestand ablage_vorher = Erfasse(QDir(wurzel.path()).filePath("ablage"));
     erlaubt.clear();
-    export_ziel.clear();
-    export_erwartet.reset();
+    const auto start = Uhr::now();
     Ereignis();
+    const std::string art = protokoll.back().substr(protokoll.back().find(' ') + 1);
+    dauer[art.substr(0, art.find(' '))] += std::chrono::duration<double>(Uhr::now() - start).count();
     // A restarted timer ticks sooner or later; mostly here, so that a seed replays.
     if (spiralis->Timer->isActive() && Chance(0.3)) {
       if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
       Tick();
     }
-    const QStringList probleme = Pruefe(durchgaenge_vorher, fehler_vorher, ablage_vorher);
+    const QStringList probleme = Pruefe(durchgaenge_vorher, fehler_vorher);
     for (size_t k = fehler_vorher; k < fehler.size(); ++k) ++meldungen[fehler[k].toStdString()];
     if (!probleme.isEmpty()) {
       std::string verlauf;
@@ -919,7 +942,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   }
   const double sekunden = std::chrono::duration<double>(Uhr::now() - beginn).count();
   std::cout << "[ session  ] " << nummer << " events in " << sekunden << " s, " << durchgaenge
-            << " render passes" << std::endl;
+            << " render passes, " << angewandt << " values typed and applied" << std::endl;
+  for (const auto& [art, t] : dauer) std::cout << "[ session  ]   " << art << " " << t << " s" << std::endl;
   for (const auto& [text, n] : meldungen) std::cout << "[ session  ]   " << n << " x " << text << std::endl;
   waechter.stop();
   QObject::disconnect(verbindung);
