@@ -584,8 +584,15 @@ int32_t Bandhoehe(int32_t breite, int32_t hoehe) {
 void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
                          const Bandzeichner& zeichnen, const Bandmeldung& melden,
                          int32_t bandhoehe) {
+  SpeichereInBaendern(name, breite, hoehe, [&] { return zeichnen; }, melden, bandhoehe);
+}
+
+void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
+                         const std::function<Bandzeichner()>& vorbereiten,
+                         const Bandmeldung& melden, int32_t bandhoehe) {
   PruefeFormat(name, breite, hoehe);
   if (breite <= 0 || hoehe <= 0) {
+    vorbereiten();
     SchreibeDatei(name, QByteArray());
     return;
   }
@@ -596,6 +603,7 @@ void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
   if (pixel * 4 <= VerfuegbarerSpeicher() && pixel <= PTRDIFF_MAX / 4)
     band.reset(new (std::nothrow) uint32_t[size_t(pixel)]);
   if (!band) throw Fehler(Systemgrund(ENOMEM));
+  const Bandzeichner zeichnen = vorbereiten();
 
   const std::ptrdiff_t schritt = breite;
   int64_t fertig = 0;

@@ -87,5 +87,11 @@ int32_t Bandhoehe(int32_t breite, int32_t hoehe);
 void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
                          const Bandzeichner& zeichnen, const Bandmeldung& melden = {},
                          int32_t bandhoehe = 0);
+// The same, with the drawing made by `vorbereiten` once the band memory is had and
+// before the file is touched, so that the costly setup of a render comes after the
+// cheap refusals and its errors leave no trace either.
+void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
+                         const std::function<Bandzeichner()>& vorbereiten,
+                         const Bandmeldung& melden = {}, int32_t bandhoehe = 0);
 
 }  // namespace plattform

@@ -31,6 +31,20 @@
 
 namespace {
 
+// The address sanitizer reserves its shadow memory as address space, which a limit on
+// the address space denies.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AdressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AdressSanitizer = true;
+#else
+constexpr bool AdressSanitizer = false;
+#endif
+#else
+constexpr bool AdressSanitizer = false;
+#endif
+
 using namespace plattform;
 using rechnen::RGB;
 
@@ -581,6 +595,13 @@ TEST_F(Schreiben, BandFailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(gezeichnet, 3);
     EXPECT_EQ(Inhalt(Pfad(name)), "alt");
   }
+  // The drawing is prepared before the file is touched; its errors leave no trace.
+  const std::function<Bandzeichner()> scheitert = []() -> Bandzeichner {
+    throw Fehler("Floating point division by zero");
+  };
+  EXPECT_EQ(Meldung([&] { SpeichereInBaendern(Pfad("alt.bmp"), 50, 40, scheitert); }),
+            QStringLiteral("Floating point division by zero"));
+  EXPECT_EQ(Inhalt(Pfad("alt.bmp")), "alt");
   // A picture without pixels is an empty file, as the whole-picture writer makes it.
   SpeichereInBaendern(Pfad("leer.bmp"), 0, 5, zaehler);
   EXPECT_EQ(Inhalt(Pfad("leer.bmp")), QByteArray());
@@ -623,11 +644,12 @@ QString MitSpeichergrenze(rlim_t grenze, const std::function<void()>& schritt) {
 }
 
 TEST_F(Schreiben, ABandThatCannotBeHadIsRefusedBeforeAnyWork) {
+  if (AdressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   Lege(Pfad("breit.bmp"), "alt");
   // One row of this bitmap is 2 GB: more than the child may have.
   const QString meldung = MitSpeichergrenze(rlim_t(1) << 30, [&] {
-    SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2, [](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {
-      throw Fehler("drawn");
+    SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2, []() -> Bandzeichner {
+      throw Fehler("prepared");
     });
   });
   EXPECT_EQ(meldung, QStringLiteral("Cannot allocate memory"));

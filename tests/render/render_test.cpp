@@ -24,6 +24,20 @@
 
 namespace {
 
+// The address sanitizer reserves its shadow memory as address space, which a limit on
+// the address space denies.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AdressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AdressSanitizer = true;
+#else
+constexpr bool AdressSanitizer = false;
+#endif
+#else
+constexpr bool AdressSanitizer = false;
+#endif
+
 using namespace rechnen;
 
 struct Lauf {
@@ -350,6 +364,29 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
   }
 }
 
+// A row wider than the memory the process may have is refused before the render's
+// positions are worked out.
+TEST(SpiralisRender, ARowThatCannotBeHadIsRefused) {
+  if (AdressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  {
+    QFile alt(ordner.filePath("breit.bmp"));
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write("alt");
+  }
+  QProcess p;
+  p.setWorkingDirectory(ordner.path());
+  // One row of this bitmap is 2 GB, the process may have 1 GB.
+  p.start("sh", {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", SPIRALIS_RENDER, "--size",
+                 "536870905x2", "breit.bmp"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_EQ(p.readAllStandardError(), QByteArray("spiralis-render: Cannot allocate memory.\n"));
+  EXPECT_EQ(Inhalt(ordner.filePath("breit.bmp")), "alt");
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{"breit.bmp"});
+}
+
 // Standard output that is a pipe is written as a stream, band by band, never replaced.
 TEST(SpiralisRender, StreamsIntoAPipe) {
   QTemporaryDir ordner;
@@ -498,8 +535,8 @@ TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
   int terminal = -1;
-  // Some two seconds here; whatever it takes elsewhere, what shows must be consistent.
-  const pid_t kind = StarteAmTerminal(Langsam + QStringList{"--iterations", "100000000", "fertig.jpg"},
+  // Some three seconds here; whatever it takes elsewhere, what shows must be consistent.
+  const pid_t kind = StarteAmTerminal(Langsam + QStringList{"--iterations", "300000000", "fertig.jpg"},
                                       ordner.path(), terminal);
   ASSERT_GT(kind, 0);
   const QByteArray gezeigt = LiesTerminal(terminal, 60000, [](const QByteArray&) { return false; });

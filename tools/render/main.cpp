@@ -317,12 +317,17 @@ int main(int argc, char** argv) {
     // What the format cannot hold is refused before any work.
     plattform::PruefeFormat(auftrag.ausgabe, auftrag.breite, auftrag.hoehe);
     SetzeKerne(auftrag.kerne);
-    const Raster raster(auftrag.ansicht, auftrag.modus, auftrag.breite, auftrag.hoehe);
+    std::optional<Raster> raster;
     Fortschritt fortschritt(auftrag.hoehe, isatty(STDERR_FILENO) != 0);
+    // The positions are worked out once the band memory is had, before the file is
+    // touched: a row too wide for memory is refused before that work.
     plattform::SpeichereInBaendern(
         auftrag.ausgabe, auftrag.breite, auftrag.hoehe,
-        [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-          raster.Zeichne({speicher, schritt, erste, anzahl, Pixelformat::XRGB});
+        [&]() -> plattform::Bandzeichner {
+          raster.emplace(auftrag.ansicht, auftrag.modus, auftrag.breite, auftrag.hoehe);
+          return [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+            raster->Zeichne({speicher, schritt, erste, anzahl, Pixelformat::XRGB});
+          };
         },
         [&](int64_t fertig) { fortschritt.Melde(fertig); });
   } catch (const plattform::Fehler& e) {
