@@ -889,7 +889,7 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
                             ? qEnvironmentVariable("SPIRALIS_SEED").toULongLong()
                             : uint64_t(std::random_device{}()) << 16 ^
                                   uint64_t(Uhr::now().time_since_epoch().count());
-  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 2000);
+  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 3000);
   std::cout << "[ session  ] SPIRALIS_SEED=" << saat << " SPIRALIS_EREIGNISSE=" << anzahl << std::endl;
   RecordProperty("seed", std::to_string(saat));
   zufall.seed(saat);
