@@ -248,6 +248,10 @@ bool AllesSchreiben(int fd, const char* daten, size_t laenge) {
   return true;
 }
 
+// The data on the disk before the file counts as written; a file system that cannot
+// sync (EINVAL) is no failure.
+bool AufDerPlatte(int fd) { return ::fdatasync(fd) == 0 || errno == EINVAL; }
+
 // Copies a whole file from its start onto the current position of another.
 bool KopiereDatei(int von, int nach) {
   std::vector<char> puffer(1 << 20);
@@ -381,7 +385,7 @@ void UeberschreibeAnOrt(const QString& pfad, const QByteArray& ziel,
   if (d.fd < 0) NichtErstellt(pfad, Systemgrund(errno));
   if (!kopieren(d.fd)) Schreibfehler();
   const off_t laenge = ::lseek(d.fd, 0, SEEK_CUR);
-  if (laenge < 0 || ::ftruncate(d.fd, laenge) != 0 || ::fdatasync(d.fd) != 0 || !d.Schliesse())
+  if (laenge < 0 || ::ftruncate(d.fd, laenge) != 0 || !AufDerPlatte(d.fd) || !d.Schliesse())
     Schreibfehler();
 }
 
@@ -541,7 +545,7 @@ void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erz
   ausgabe.Leere();
   // A replaced file keeps its permission bits; a new one gets what the umask allows.
   ::fchmod(ersatz.d.fd, vorhanden ? (alt.st_mode & 0777) : NeueDateirechte());
-  if (::fdatasync(ersatz.d.fd) != 0) Schreibfehler();
+  if (!AufDerPlatte(ersatz.d.fd)) Schreibfehler();
   if (::rename(ersatz.name.constData(), ziel.constData()) != 0) {
     const int grund = errno;
     // A sticky folder lets us create files but not replace someone else's: the
