@@ -20,9 +20,9 @@
 
 #include "grundlinie.h"
 #include "plattform/bitmap.h"
+#include "pruefen.h"
 #include "rechnen/berechnen.h"
 #include "rechnen/bild.h"
-#include "pruefen.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -58,13 +58,11 @@ class Leser {
       case 0: return Lies<int16_t>() / 4096.0L;
       case 1: return vorher + std::ldexp((long double)Lies<int16_t>(), -(30 + art / 5));
       case 2: {
+        using G = std::numeric_limits<long double>;
         static const long double besondere[] = {
-            0.0L, -0.0L, 1e-4000L, -1e-4000L, std::numeric_limits<long double>::denorm_min(),
-            std::numeric_limits<long double>::min(), 1e2466L, -1e2466L, 1e4000L,
-            std::numeric_limits<long double>::max(), -std::numeric_limits<long double>::max(),
-            std::numeric_limits<long double>::infinity(),
-            -std::numeric_limits<long double>::infinity(),
-            std::numeric_limits<long double>::quiet_NaN(), 0x1p63L, 2147483648.0L, 1e-18L};
+            0.0L,           -0.0L,          1e-4000L, -1e-4000L,     G::denorm_min(), G::min(),
+            1e2466L,        -1e2466L,       1e4000L,  G::max(),      -G::max(),       G::infinity(),
+            -G::infinity(), G::quiet_NaN(), 0x1p63L,  2147483648.0L, 1e-18L};
         return besondere[(art / 5) % (sizeof besondere / sizeof besondere[0])];
       }
       case 3: return (long double)Lies<int32_t>() * std::ldexp(1.0L, Lies<int8_t>() % 40);
@@ -143,13 +141,17 @@ class Zeilenbild final : public rechnen::Bild {
  private:
   bool Innen(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < breite_ && y < hoehe_; }
   std::ptrdiff_t Schritt() const { return breite_ + 2 * Rand; }
-  size_t Index(int32_t x, int32_t y) const { return size_t(y + Rand) * size_t(Schritt()) + size_t(x + Rand); }
+  size_t Index(int32_t x, int32_t y) const {
+    return size_t(y + Rand) * size_t(Schritt()) + size_t(x + Rand);
+  }
   bool Zaunfeld(size_t k) const {
     const size_t x = k % size_t(Schritt()), y = k / size_t(Schritt());
     return x < size_t(Rand) || x >= size_t(breite_ + Rand) || y < size_t(Rand) ||
            y >= size_t(hoehe_ + Rand);
   }
-  void Freigeben() { ASAN_UNPOISON_MEMORY_REGION(speicher_.data(), speicher_.size() * sizeof(uint32_t)); }
+  void Freigeben() {
+    ASAN_UNPOISON_MEMORY_REGION(speicher_.data(), speicher_.size() * sizeof(uint32_t));
+  }
 
   int32_t breite_ = 0;
   int32_t hoehe_ = 0;
@@ -233,9 +235,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rechnen::Speicherbild speicher;
   rechnen::Bild* bild = nullptr;
   switch (art % 3) {
-    case 0: zeilen.Groesse(alt_w, alt_h); bild = &zeilen; break;
-    case 1: bitmap.Groesse(alt_w, alt_h); bild = &bitmap; break;
-    default: speicher.Groesse(alt_w, alt_h); bild = &speicher; break;
+    case 0:
+      zeilen.Groesse(alt_w, alt_h);
+      bild = &zeilen;
+      break;
+    case 1:
+      bitmap.Groesse(alt_w, alt_h);
+      bild = &bitmap;
+      break;
+    default:
+      speicher.Groesse(alt_w, alt_h);
+      bild = &speicher;
+      break;
   }
   Einzelbild einzeln;
   einzeln.SetzeBreite(alt_w);
@@ -251,7 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Ausgang zeilenweise = Zeichne(a, m, w, h, *bild);
   const Ausgang pixelweise = Zeichne(a, m, w, h, einzeln);
-  if (art % 3 == 0 && !zeilen.ZaunHeil()) fuzz::Befund("a write beside the rows", Beschreibung(a, m, w, h));
+  if (art % 3 == 0 && !zeilen.ZaunHeil())
+    fuzz::Befund("a write beside the rows", Beschreibung(a, m, w, h));
   if (zeilenweise.geworfen != pixelweise.geworfen || zeilenweise.meldung != pixelweise.meldung)
     fuzz::Befund("row memory and per-pixel drawing end differently", Beschreibung(a, m, w, h));
   if (zeilenweise.geworfen) return 0;

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = plattform::FloatToStr(wert, trenner);
   if (std::isnan(wert) || std::isinf(wert)) {
     const char* soll = std::isnan(wert) ? "NAN" : (wert < 0 ? "-INF" : "INF");
-    if (text != QLatin1String(soll)) fuzz::Befund("FloatToStr showed NaN or infinity otherwise", text);
+    if (text != QLatin1String(soll))
+      fuzz::Befund("FloatToStr showed NaN or infinity otherwise", text);
     try {
       plattform::StrToFloat(text, trenner);
       fuzz::Befund("StrToFloat read back NaN or infinity", text);
@@ -70,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   int64_t E = 0;
-  const std::string fehler = grammatik::AllgemeinesFormatFehler(fuzz::Zeichen(text), trenner.unicode(), &E);
-  if (!fehler.empty()) fuzz::Befund(("FloatToStr broke the general format, " + fehler).c_str(), text);
+  const std::string fehler =
+      grammatik::AllgemeinesFormatFehler(fuzz::Zeichen(text), trenner.unicode(), &E);
+  if (!fehler.empty())
+    fuzz::Befund(("FloatToStr broke the general format, " + fehler).c_str(), text);
   if (wert == 0 ? text != QLatin1String("0") : text.startsWith(QLatin1Char('-')) != (wert < 0))
     fuzz::Befund("FloatToStr showed another sign", text);
 
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Within half a unit of the 15th digit, plus the rounding of the reading itself.
     const long double ulp = std::nextafter(std::fabs(zurueck), HUGE_VALL) - std::fabs(zurueck);
     const long double grenze = 0.5000001L * std::pow(10.0L, (long double)(E - 15)) + 2 * ulp;
-    if (!(std::fabs(zurueck - wert) <= grenze)) fuzz::Befund("the text is further off than its rounding", text);
+    if (!(std::fabs(zurueck - wert) <= grenze))
+      fuzz::Befund("the text is further off than its rounding", text);
   }
   if (plattform::FloatToStr(zurueck, trenner) != text)
     fuzz::Befund("the value read back shows as another text", text);

@@ -235,7 +235,8 @@ std::string AllgemeinesFormatFehler(std::u16string_view text, char16_t trenner, 
     }
     if (exp.empty() || !nur_ziffern(exp) || exp.front() == u'0' || exp.size() > 6)
       return "exponent not a plain decimal number";
-    if (ganz.size() != 1 || ganz.front() == u'0') return "not one non-zero digit before the separator";
+    if (ganz.size() != 1 || ganz.front() == u'0')
+      return "not one non-zero digit before the separator";
     int64_t wert = 0;
     for (char16_t c : exp) wert = wert * 10 + (c - u'0');
     *E = (exp_negativ ? -wert : wert) + 1;

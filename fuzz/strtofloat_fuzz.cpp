@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QChar trenner = fuzz::TrennerAus(char(data[0]));
   const QString text =
       QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-  const grammatik::Gleitkommatext g = grammatik::Gleitkommazahl(fuzz::Zeichen(text), trenner.unicode());
+  const grammatik::Gleitkommatext g =
+      grammatik::Gleitkommazahl(fuzz::Zeichen(text), trenner.unicode());
   long double wert = 0;
   try {
     wert = plattform::StrToFloat(text, trenner);
