@@ -155,15 +155,26 @@ bool JpegEnde(jpeg_compress_struct* cinfo, Fehlerziel* fehler) {
   return true;
 }
 
+// libjpeg's compression object, released whatever happens after it is made.
+struct Kompressor {
+  jpeg_compress_struct cinfo{};
+  Fehlerziel fehler{};
+  Kompressor() {
+    cinfo.err = jpeg_std_error(&fehler.pub);
+    fehler.pub.error_exit = FehlerAusgang;
+    fehler.pub.output_message = KeineAusgabe;
+    jpeg_create_compress(&cinfo);
+  }
+  ~Kompressor() { jpeg_destroy_compress(&cinfo); }
+  Kompressor(const Kompressor&) = delete;
+  Kompressor& operator=(const Kompressor&) = delete;
+};
+
 // A JPEG stream of quality 100 onto an Ausgabe, fed one row at a time from the top.
 class Jpegkodierer {
  public:
   Jpegkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe)
       : puffer_(JpegPuffer), rgb_(size_t(breite) * 3) {
-    cinfo_.err = jpeg_std_error(&fehler_.pub);
-    fehler_.pub.error_exit = FehlerAusgang;
-    fehler_.pub.output_message = KeineAusgabe;
-    jpeg_create_compress(&cinfo_);
     ziel_.pub.init_destination = ZielBeginn;
     ziel_.pub.empty_output_buffer = ZielVoll;
     ziel_.pub.term_destination = ZielEnde;
@@ -173,9 +184,6 @@ class Jpegkodierer {
     cinfo_.dest = &ziel_.pub;
     Pruefe(JpegBeginne(&cinfo_, &fehler_, JDIMENSION(breite), JDIMENSION(hoehe)));
   }
-  ~Jpegkodierer() { jpeg_destroy_compress(&cinfo_); }
-  Jpegkodierer(const Jpegkodierer&) = delete;
-  Jpegkodierer& operator=(const Jpegkodierer&) = delete;
 
   // The samples reach the encoder in red, green, blue order.
   void Zeile(const QRgb* quelle) {
@@ -197,8 +205,9 @@ class Jpegkodierer {
     throw Fehler(QStringLiteral("JPEG error #%1").arg(fehler_.pub.msg_code));
   }
 
-  jpeg_compress_struct cinfo_{};
-  Fehlerziel fehler_{};
+  Kompressor k_;
+  jpeg_compress_struct& cinfo_ = k_.cinfo;
+  Fehlerziel& fehler_ = k_.fehler;
   Jpegziel ziel_{};
   std::vector<JOCTET> puffer_;
   std::vector<JSAMPLE> rgb_;
