@@ -208,6 +208,12 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
   const auto spalte = [&](long double x) { return ZuPixel(g::Plus(g::Mal(x, massstab), versatz_x)); };
   const auto zeile = [&](long double y) { return ZuPixel(g::Plus(g::Mal(y, massstab), versatz_y)); };
 
+  // Room for a position per pixel of each axis, asked for before any is worked out: a
+  // picture whose positions cannot be held fails at once.
+  constexpr uint64_t je_position = sizeof(long double) + sizeof(int32_t);
+  if ((uint64_t(width) + uint64_t(height)) * je_position > VerfuegbarerSpeicher())
+    throw std::bad_alloc();
+
   const long double x0 = a.mag_min;
   const int32_t s0 = spalte(x0);
   if (!(s0 < width)) return;

@@ -1,0 +1,205 @@
+// The fast rasteriser's own interface: row bands, both pixel formats, images without
+// row memory and the number of threads all give the plain walk's picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "grundlinie.h"
+#include "rechnen/berechnen.h"
+#include "rechnen/raster.h"
+
+namespace {
+
+using namespace rechnen;
+
+struct Sicht {
+  const char* name;
+  Modus modus;
+  int32_t breite, hoehe, limit;
+  long double mag_min, mag_max, imag_min, imag_max, mag_j = 0, imag_j = 0;
+};
+
+Ansicht AnsichtVon(const Sicht& f) {
+  Ansicht a;
+  a.iterationen = f.limit;
+  a.zufall = 0x5B17E3;
+  a.mag_min = f.mag_min;
+  a.mag_max = f.mag_max;
+  a.imag_min = f.imag_min;
+  a.imag_max = f.imag_max;
+  a.mag_j = f.mag_j;
+  a.imag_j = f.imag_j;
+  return a;
+}
+
+const Sicht Sichten[] = {
+    {"z^2 with cardioid and disc", {Formel::hoch2, false, Farbschema::Bunt}, 61, 47, 500, -2, 1,
+     -1.5L, 1.5L},
+    {"sin Julia", {Formel::sinus, true, Farbschema::Feuer}, 37, 52, 40, -1.5L, 1.5L, -1.5L, 1.5L,
+     0.9L, 0.3L},
+    // Collisions and skipped pixels: untouched pixels must stay as they were.
+    {"drift", {Formel::hoch2, false, Farbschema::Grau}, 80, 60, 60, -1.25L, -1.25L + 0x1p-55L,
+     0.02L, 0.02L + 0x1p-58L},
+};
+
+// A pattern that differs from every colour the rasteriser writes in the high byte.
+uint32_t Muster(int32_t x, int32_t y) { return 0xAB000000u | (uint32_t(x * 131 + y * 7) & 0xFFFFFF); }
+
+uint32_t AlsXRGB(Farbe f) {
+  return 0xFF000000u | ((f & 0xFF) << 16) | (f & 0xFF00) | ((f >> 16) & 0xFF);
+}
+
+TEST(Raster, AnySplitIntoRowBandsGivesTheWholePicture) {
+  for (const auto& f : Sichten) {
+    SCOPED_TRACE(f.name);
+    const Ansicht a = AnsichtVon(f);
+    Speicherbild erwartet(f.breite, f.hoehe);
+    for (int32_t y = 0; y < f.hoehe; ++y)
+      for (int32_t x = 0; x < f.breite; ++x) erwartet.SetzePixel(x, y, Muster(x, y));
+    grundlinie::Berechnen(a, f.modus, f.breite, f.hoehe, erwartet);
+
+    const Raster raster(a, f.modus, f.breite, f.hoehe);
+    // Bands of 1, 2, 3, ... rows, each into memory of its own with a padded stride;
+    // the padding must stay untouched.
+    const std::ptrdiff_t schritt = f.breite + 3;
+    for (Pixelformat format : {Pixelformat::BBGGRR, Pixelformat::XRGB}) {
+      SCOPED_TRACE(format == Pixelformat::XRGB ? "XRGB" : "BBGGRR");
+      int32_t erste = 0;
+      for (int32_t band = 1; erste < f.hoehe; ++band) {
+        const int32_t anzahl = std::min(band, f.hoehe - erste);
+        std::vector<uint32_t> speicher(size_t(schritt) * size_t(anzahl));
+        for (int32_t y = 0; y < anzahl; ++y)
+          for (int32_t x = 0; x < schritt; ++x)
+            speicher[size_t(y * schritt + x)] = Muster(x, erste + y);
+        raster.Zeichne({speicher.data(), schritt, erste, anzahl, format});
+        for (int32_t y = 0; y < anzahl; ++y)
+          for (int32_t x = 0; x < schritt; ++x) {
+            const uint32_t ist = speicher[size_t(y * schritt + x)];
+            uint32_t soll = Muster(x, erste + y);
+            if (x < f.breite && erwartet.Pixel(x, erste + y) != Muster(x, erste + y))
+              soll = format == Pixelformat::XRGB ? AlsXRGB(erwartet.Pixel(x, erste + y))
+                                                 : erwartet.Pixel(x, erste + y);
+            ASSERT_EQ(ist, soll) << "pixel " << x << "," << erste + y;
+          }
+        erste += anzahl;
+      }
+    }
+  }
+}
+
+TEST(Raster, BandsOutsideThePictureDrawNothing) {
+  const Sicht& f = Sichten[0];
+  const Raster raster(AnsichtVon(f), f.modus, f.breite, f.hoehe);
+  std::vector<uint32_t> speicher(size_t(f.breite) * 4, 0xAB000000u);
+  const std::vector<uint32_t> vorher = speicher;
+  for (int32_t erste : {-4, f.hoehe, f.hoehe + 100, -2147483647 - 1, 2147483647 - 3}) {
+    raster.Zeichne({speicher.data(), f.breite, erste, 4, Pixelformat::BBGGRR});
+    EXPECT_EQ(speicher, vorher) << "band from row " << erste;
+  }
+  raster.Zeichne({speicher.data(), f.breite, 0, 0, Pixelformat::BBGGRR});
+  EXPECT_EQ(speicher, vorher);
+}
+
+// An image that offers no row memory gets every pixel through its per-pixel write.
+class NurPixel final : public Bild {
+ public:
+  int32_t Breite() const override { return innen.Breite(); }
+  int32_t Hoehe() const override { return innen.Hoehe(); }
+  void SetzeBreite(int32_t b) override { innen.SetzeBreite(b); }
+  void SetzeHoehe(int32_t h) override { innen.SetzeHoehe(h); }
+  Farbe Pixel(int32_t x, int32_t y) const override { return innen.Pixel(x, y); }
+  void SetzePixel(int32_t x, int32_t y, Farbe f) override {
+    innen.SetzePixel(x, y, f);
+    ++schreibungen;
+  }
+  Speicherbild innen;
+  int64_t schreibungen = 0;
+};
+
+TEST(Raster, ImagesWithoutRowMemoryGetThePlainWalksPixels) {
+  for (const auto& f : Sichten) {
+    SCOPED_TRACE(f.name);
+    const Ansicht a = AnsichtVon(f);
+    NurPixel bild;
+    Speicherbild erwartet(f.breite, f.hoehe);
+    bild.innen.Groesse(f.breite, f.hoehe);
+    for (int32_t y = 0; y < f.hoehe; ++y)
+      for (int32_t x = 0; x < f.breite; ++x) {
+        erwartet.SetzePixel(x, y, Muster(x, y) & 0xFFFFFF);
+        bild.innen.SetzePixel(x, y, Muster(x, y) & 0xFFFFFF);
+      }
+    Berechnen(a, f.modus, f.breite, f.hoehe, bild);
+    grundlinie::Berechnen(a, f.modus, f.breite, f.hoehe, erwartet);
+    EXPECT_EQ(bild.innen.Pixeldaten(), erwartet.Pixeldaten());
+    // Each reached pixel once: the collisions are resolved before the writes.
+    const Raster raster(a, f.modus, f.breite, f.hoehe);
+    EXPECT_EQ(bild.schreibungen,
+              int64_t(raster.Spalten().Anzahl()) * int64_t(raster.Zeilen().Anzahl()));
+  }
+}
+
+TEST(Raster, OneThreadOrAllDrawTheSame) {
+  const Sicht& f = Sichten[0];
+  const Ansicht a = AnsichtVon(f);
+  Speicherbild eins, alle;
+  SetzeKerne(1);
+  Berechnen(a, f.modus, f.breite, f.hoehe, eins);
+  SetzeKerne(3);
+  Speicherbild drei;
+  Berechnen(a, f.modus, f.breite, f.hoehe, drei);
+  SetzeKerne(0);
+  Berechnen(a, f.modus, f.breite, f.hoehe, alle);
+  EXPECT_EQ(eins.Pixeldaten(), alle.Pixeldaten());
+  EXPECT_EQ(drei.Pixeldaten(), alle.Pixeldaten());
+}
+
+// The positions are the walk's accumulated values: each pixel once, ascending, the
+// last position that rounds to a pixel kept.
+TEST(Raster, PositionsKeepTheLastValueOfEachPixel) {
+  Ansicht a;
+  a.iterationen = 10;
+  a.mag_min = -1.25L;
+  a.mag_max = -1.25L + 0x1p-55L;
+  a.imag_min = 0.02L;
+  a.imag_max = 0.02L + 0x1p-58L;
+  const int32_t breite = 200, hoehe = 30;
+  const Raster raster(a, {}, breite, hoehe);
+  const long double m = breite / std::fabs(a.mag_max - a.mag_min);
+  const long double versatz = (-a.mag_min) * m;
+  std::vector<long double> letzte(breite, std::nanl(""));
+  size_t schritte = 0;
+  for (long double x = a.mag_min;; x = x + 1 / m) {
+    const long double p = std::nearbyint(x * m + versatz);
+    if (!(p < breite)) break;
+    letzte[size_t(p)] = x;
+    ++schritte;
+  }
+  const auto& s = raster.Spalten();
+  ASSERT_GT(schritte, s.Anzahl()) << "the view must make positions collide";
+  size_t k = 0;
+  for (int32_t p = 0; p < breite; ++p) {
+    if (std::isnan(letzte[size_t(p)])) continue;
+    ASSERT_LT(k, s.Anzahl());
+    EXPECT_EQ(s.pixel[k], p);
+    EXPECT_EQ(s.wert[k], letzte[size_t(p)]) << "pixel " << p;
+    ++k;
+  }
+  EXPECT_EQ(k, s.Anzahl());
+  EXPECT_LT(k, size_t(breite)) << "the view must skip pixels";
+}
+
+TEST(Raster, ColumnPositionsBeyondMemoryFailBeforeDrawing) {
+  // A one-row picture two billion pixels wide: its column positions alone need tens of
+  // gigabytes, more than a test machine offers.
+  Ansicht a;
+  a.iterationen = 10;
+  a.mag_min = -2;
+  a.mag_max = 1;
+  a.imag_min = 0;
+  a.imag_max = 0;
+  EXPECT_THROW(Raster(a, {}, 2147483647, 1), std::bad_alloc);
+}
+
+}  // namespace
