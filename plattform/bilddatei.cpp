@@ -484,7 +484,8 @@ void SchreibeBitmap(const Bitmap& bitmap, Ausgabe& ausgabe) {
   std::vector<char> zeile(size_t(4) * size_t(bitmap.Breite()));
   const QImage& bild = bitmap.Bild();
   for (int32_t y = bitmap.Hoehe() - 1; y >= 0; --y) {
-    BitmapZeile(reinterpret_cast<const QRgb*>(bild.constScanLine(y)), zeile.data(), bitmap.Breite());
+    BitmapZeile(reinterpret_cast<const QRgb*>(bild.constScanLine(y)), zeile.data(),
+                bitmap.Breite());
     ausgabe.Schreibe(zeile.data(), qint64(zeile.size()));
   }
 }
@@ -597,7 +598,8 @@ int32_t Bandhoehe(int32_t breite, int32_t hoehe) {
 void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
                          const Bandzeichner& zeichnen, const Bandmeldung& melden,
                          int32_t bandhoehe) {
-  SpeichereInBaendern(name, breite, hoehe, [&] { return zeichnen; }, melden, bandhoehe);
+  SpeichereInBaendern(
+      name, breite, hoehe, [&] { return zeichnen; }, melden, bandhoehe);
 }
 
 void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,

@@ -489,7 +489,8 @@ Bitmap Muster(int32_t breite, int32_t hoehe) {
   Bitmap b(breite, hoehe);
   for (int32_t y = 0; y < hoehe; ++y)
     for (int32_t x = 0; x < breite; ++x)
-      if ((x + 2 * y) % 7 != 3) b.SetzePixel(x, y, RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF));
+      if ((x + 2 * y) % 7 != 3)
+        b.SetzePixel(x, y, RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF));
   return b;
 }
 
@@ -497,7 +498,7 @@ TEST_F(Schreiben, BandsGiveTheBytesOfTheWholePicture) {
   const struct {
     int32_t breite, hoehe, bandhoehe;
   } faelle[] = {
-      {1, 1, 0},  {17, 9, 1}, {17, 9, 2},  {17, 9, 4},  {17, 9, 9},
+      {1, 1, 0},    {17, 9, 1},  {17, 9, 2},   {17, 9, 4},  {17, 9, 9},
       {17, 9, 100}, {65, 33, 7}, {3, 100, 16}, {40, 17, 0}, {300, 250, 0},
   };
   for (const auto& f : faelle) {
@@ -587,9 +588,12 @@ TEST_F(Schreiben, BandFailuresLeaveTheTargetAsItWas) {
     SCOPED_TRACE(name);
     gezeichnet = 0;
     EXPECT_EQ(Meldung([&] {
-                SpeichereInBaendern(Pfad(name), 50, 40, [&](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {
-                  if (++gezeichnet == 3) throw Fehler("Floating point overflow");
-                }, {}, 5);
+                SpeichereInBaendern(
+                    Pfad(name), 50, 40,
+                    [&](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {
+                      if (++gezeichnet == 3) throw Fehler("Floating point overflow");
+                    },
+                    {}, 5);
               }),
               QStringLiteral("Floating point overflow"));
     EXPECT_EQ(gezeichnet, 3);
@@ -644,13 +648,13 @@ QString MitSpeichergrenze(rlim_t grenze, const std::function<void()>& schritt) {
 }
 
 TEST_F(Schreiben, ABandThatCannotBeHadIsRefusedBeforeAnyWork) {
-  if (AdressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  if (AdressSanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   Lege(Pfad("breit.bmp"), "alt");
   // One row of this bitmap is 2 GB: more than the child may have.
   const QString meldung = MitSpeichergrenze(rlim_t(1) << 30, [&] {
-    SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2, []() -> Bandzeichner {
-      throw Fehler("prepared");
-    });
+    SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2,
+                        []() -> Bandzeichner { throw Fehler("prepared"); });
   });
   EXPECT_EQ(meldung, QStringLiteral("Cannot allocate memory"));
   EXPECT_EQ(Inhalt(Pfad("breit.bmp")), "alt");
@@ -710,8 +714,9 @@ class FremderOrdner : public Schreiben {
     if (kind == 0) {
       ::close(rohr[0]);
       QByteArray meldung;
-      if (als_root && (::setgroups(0, nullptr) != 0 || ::setresgid(Niemand, Niemand, Niemand) != 0 ||
-                       ::setresuid(Niemand, Niemand, Niemand) != 0)) {
+      if (als_root &&
+          (::setgroups(0, nullptr) != 0 || ::setresgid(Niemand, Niemand, Niemand) != 0 ||
+           ::setresuid(Niemand, Niemand, Niemand) != 0)) {
         meldung = "<no user switch>";
       } else {
         // The case is only a case when the folder really refuses a new file to the
@@ -768,8 +773,10 @@ TEST_F(FremderOrdner, AWritableFileIsWrittenInPlace) {
   // Writable for the writer whether it is nobody (other) or the test's user (owner).
   LegeFuerSchreiber(ziel, QByteArray(1000, 'a'), 0666);
   const Bitmap bild = Muster(20, 10);
-  const QString meldung = Schreibe(ordner_b, 0755, [&] { SpeichereBild(bild, ziel); }, ziel);
-  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  const QString meldung = Schreibe(
+      ordner_b, 0755, [&] { SpeichereBild(bild, ziel); }, ziel);
+  if (meldung == "<no user switch>")
+    GTEST_SKIP() << "root cannot switch to an unprivileged user here";
   EXPECT_EQ(meldung, QString());
   EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));  // shorter than before: cut to its length
   EXPECT_EQ(Rechte(ziel), mode_t(0666));
@@ -777,33 +784,39 @@ TEST_F(FremderOrdner, AWritableFileIsWrittenInPlace) {
 
   // Content beyond what is kept in memory goes through an unnamed temporary file.
   const QByteArray gross(70 << 20, 'g');
-  EXPECT_EQ(Schreibe(ordner_b, 0755, [&] { SchreibeDatei(ziel, gross); }, ziel), QString());
+  EXPECT_EQ(Schreibe(
+                ordner_b, 0755, [&] { SchreibeDatei(ziel, gross); }, ziel),
+            QString());
   EXPECT_EQ(QFileInfo(ziel).size(), gross.size());
   EXPECT_TRUE(Inhalt(ziel) == gross);
 
   // Bands too: the whole picture is ready before the file is touched.
-  EXPECT_EQ(Schreibe(ordner_b, 0755,
-                     [&] {
-                       SpeichereInBaendern(ziel.left(ziel.size() - 3) + "bmp", 20, 10,
-                                           [&](uint32_t* s, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-                                             for (int32_t k = 0; k < anzahl; ++k)
-                                               for (int32_t x = 0; x < 20; ++x)
-                                                 s[k * schritt + x] = ZuQRgb(bild.Pixel(x, erste + k));
-                                           }, {}, 3);
-                     },
-                     ziel),
+  EXPECT_EQ(Schreibe(
+                ordner_b, 0755,
+                [&] {
+                  SpeichereInBaendern(
+                      ziel.left(ziel.size() - 3) + "bmp", 20, 10,
+                      [&](uint32_t* s, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+                        for (int32_t k = 0; k < anzahl; ++k)
+                          for (int32_t x = 0; x < 20; ++x)
+                            s[k * schritt + x] = ZuQRgb(bild.Pixel(x, erste + k));
+                      },
+                      {}, 3);
+                },
+                ziel),
             QString());
   EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));
 
   // A failure while the content is made leaves the file as it was.
-  EXPECT_EQ(Schreibe(ordner_b, 0755,
-                     [&] {
-                       SchreibeDatei(ziel, [](Ausgabe& a) {
-                         a.Schreibe("teil", 4);
-                         throw Fehler("abgebrochen");
-                       });
-                     },
-                     ziel),
+  EXPECT_EQ(Schreibe(
+                ordner_b, 0755,
+                [&] {
+                  SchreibeDatei(ziel, [](Ausgabe& a) {
+                    a.Schreibe("teil", 4);
+                    throw Fehler("abgebrochen");
+                  });
+                },
+                ziel),
             QStringLiteral("abgebrochen"));
   EXPECT_TRUE(Inhalt(ziel) == BitmapDaten(bild));
   EXPECT_EQ(Dateien(ordner_b), QStringList{"bild.bmp"});
@@ -816,12 +829,14 @@ TEST_F(FremderOrdner, WhatCannotBeWrittenIsRefused) {
   LegeFuerSchreiber(geschuetzt, "alt", 0644);
   const QString neu = ordner_z + "/neu.jpg";
   QString meldung = Schreibe(ordner_z, 0755, [&] { SchreibeDatei(geschuetzt, "neu"); }, {});
-  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  if (meldung == "<no user switch>")
+    GTEST_SKIP() << "root cannot switch to an unprivileged user here";
   if (!als_root) {
     // The owner may write a 0644 file; only root's child is refused it.
     EXPECT_EQ(meldung, QString());
   } else {
-    EXPECT_EQ(meldung, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(geschuetzt));
+    EXPECT_EQ(meldung,
+              QStringLiteral("Cannot create file \"%1\". Permission denied").arg(geschuetzt));
     EXPECT_EQ(Inhalt(geschuetzt), "alt");
   }
   meldung = Schreibe(ordner_z, 0755, [&] { SchreibeDatei(neu, "neu"); }, {});
@@ -838,8 +853,10 @@ TEST_F(FremderOrdner, StickyFolderOfSomeoneElse) {
   LegeFuerSchreiber(ziel, "alt", 0666);
   // nobody may create files here, but not replace root's file: the rename fails and
   // the complete temporary file is copied over the target.
-  const QString meldung = Schreibe(ordner_s, 01777, [&] { SchreibeDatei(ziel, "neu"); }, ziel);
-  if (meldung == "<no user switch>") GTEST_SKIP() << "root cannot switch to an unprivileged user here";
+  const QString meldung = Schreibe(
+      ordner_s, 01777, [&] { SchreibeDatei(ziel, "neu"); }, ziel);
+  if (meldung == "<no user switch>")
+    GTEST_SKIP() << "root cannot switch to an unprivileged user here";
   EXPECT_EQ(meldung, QString());
   EXPECT_EQ(Inhalt(ziel), "neu");
   EXPECT_EQ(Rechte(ziel), mode_t(0666));

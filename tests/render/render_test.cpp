@@ -193,7 +193,8 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{"--threads", "0", "x.bmp"}, "spiralis-render: --threads: 0 lies outside 1 to 1024"},
       {{"--threads", "-2", "x.bmp"}, "spiralis-render: --threads:"},
       {{"--threads", "1025", "x.bmp"}, "spiralis-render: --threads:"},
-      {{"--threads", "zwei", "x.bmp"}, "spiralis-render: --threads: 'zwei' is not a valid integer value"},
+      {{"--threads", "zwei", "x.bmp"},
+       "spiralis-render: --threads: 'zwei' is not a valid integer value"},
       {{"x.bmp", "--size"}, "spiralis-render: --size: a value is missing"},
       {{"--bogus", "x.bmp"}, "spiralis-render: --bogus: unknown option"},
       {{"-v", "x.bmp"}, "spiralis-render: -v: unknown option"},
@@ -213,7 +214,8 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
 }
 
 QStringList Dateien(const QString& ordner) {
-  return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
 }
 
 // The picture is drawn and written in bands; whatever the band height, the file is the
@@ -245,7 +247,8 @@ TEST(SpiralisRender, BandsGiveTheExportsFile) {
          a.iterationen = 300;
        },
        61, 83, "tief.bmp"},
-      {"Julia, cos", {"--formula", "cos", "--julia", "0.3,-0.2", "--scheme", "eis", "--size", "129x77"},
+      {"Julia, cos",
+       {"--formula", "cos", "--julia", "0.3,-0.2", "--scheme", "eis", "--size", "129x77"},
        {Formel::kosinus, true, Farbschema::Eis},
        [](Ansicht& a) {
          a.mag_j = 0.3L;
@@ -275,8 +278,8 @@ TEST(SpiralisRender, BandsGiveTheExportsFile) {
 // the export's picture or ends at once with its message and leaves the old file alone.
 TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
   const QString ueberlauf = QStringLiteral("spiralis-render: Floating point overflow.\n");
-  const QString zuGross =
-      QStringLiteral("spiralis-render: The picture is too large for a bitmap file (4 GB at most)\n");
+  const QString zuGross = QStringLiteral(
+      "spiralis-render: The picture is too large for a bitmap file (4 GB at most)\n");
   const QString jpeg41 = QStringLiteral("spiralis-render: JPEG error #41.\n");
   const struct {
     const char* name;
@@ -297,8 +300,9 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
        "genau.bmp", {}},
       {"bounds of +-1E4932", {"--view=-1E4932,1E4932,-1E4932,1E4932", "--size", "10x10"}, 10, 10,
        nullptr, "alt.bmp", ueberlauf},
-      {"extents so small the scale overflows", {"--view", "0,1e-4931,0,1e-4931", "--size", "100x100"},
-       100, 100, nullptr, "alt.jpg", ueberlauf},
+      {"extents so small the scale overflows",
+       {"--view", "0,1e-4931,0,1e-4931", "--size", "100x100"}, 100, 100, nullptr, "alt.jpg",
+       ueberlauf},
       {"both extents 0", {"--view", "0.5,0.5,0.25,0.25", "--size", "10x10"}, 10, 10, nullptr,
        "alt.bmp", QStringLiteral("spiralis-render: Floating point division by zero.\n")},
       {"equal real bounds", {"--view", "0.5,0.5,-1,1", "--size", "20x30"}, 20, 30,
@@ -308,17 +312,17 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
          a.imag_max = 1;
        },
        "gleich.jpg", {}},
-      {"Julia constant at the top of the range", {"--julia", "1E4932,-1E4932", "--size", "16x16"}, 16,
-       16,
+      {"Julia constant at the top of the range",
+       {"--julia", "1E4932,-1E4932", "--size", "16x16"}, 16, 16,
        [](Ansicht& a) {
          a.mag_j = 1E4932L;
          a.imag_j = -1E4932L;
        },
        "riesenc.bmp", {}},
-      {"limit 0", {"--iterations", "0", "--size", "5x5"}, 5, 5, [](Ansicht& a) { a.iterationen = 0; },
-       "null.bmp", {}},
-      {"limit -5", {"--iterations", "-5", "--size", "5x5"}, 5, 5, [](Ansicht& a) { a.iterationen = -5; },
-       "minus.jpg", {}},
+      {"limit 0", {"--iterations", "0", "--size", "5x5"}, 5, 5,
+       [](Ansicht& a) { a.iterationen = 0; }, "null.bmp", {}},
+      {"limit -5", {"--iterations", "-5", "--size", "5x5"}, 5, 5,
+       [](Ansicht& a) { a.iterationen = -5; }, "minus.jpg", {}},
       {"limit 2147483647", {"--iterations", "2147483647", "--size", "2x2"}, 2, 2,
        [](Ansicht& a) { a.iterationen = 2147483647; }, "hoch.bmp", {}},
       {"one column", {"--size", "1x100000"}, 1, 100000, [](Ansicht&) {}, "spalte.bmp", {}},
@@ -326,15 +330,16 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
       {"one row as JPEG", {"--size", "65500x1"}, 65500, 1, [](Ansicht&) {}, "zeile.jpg", {}},
       {"JPEG wider than 65500", {"--size", "65501x1"}, 65501, 1, nullptr, "alt.jpg", jpeg41},
       {"JPEG taller than 65500", {"--size", "1x100000"}, 1, 100000, nullptr, "alt.jpg", jpeg41},
-      {"the tallest picture as JPEG", {"--size", "1x2147483647", "--iterations", "1"}, 1, 2147483647,
-       nullptr, "alt.jpg", jpeg41},
+      {"the tallest picture as JPEG", {"--size", "1x2147483647", "--iterations", "1"}, 1,
+       2147483647, nullptr, "alt.jpg", jpeg41},
       {"the widest picture as JPEG", {"--size", "2147483647x1"}, 2147483647, 1, nullptr, "alt.jpg",
        jpeg41},
-      {"the widest picture as bitmap", {"--size", "2147483647x1"}, 2147483647, 1, nullptr, "alt.bmp",
+      {"the widest picture as bitmap", {"--size", "2147483647x1"}, 2147483647, 1, nullptr,
+       "alt.bmp", zuGross},
+      {"the tallest picture as bitmap", {"--size", "1x2147483647"}, 1, 2147483647, nullptr,
+       "alt.bmp", zuGross},
+      {"a bitmap just over 4 GB", {"--size", "32768x32769"}, 32768, 32769, nullptr, "alt.bmp",
        zuGross},
-      {"the tallest picture as bitmap", {"--size", "1x2147483647"}, 1, 2147483647, nullptr, "alt.bmp",
-       zuGross},
-      {"a bitmap just over 4 GB", {"--size", "32768x32769"}, 32768, 32769, nullptr, "alt.bmp", zuGross},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -353,8 +358,8 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
       const Modus m{Formel::hoch2, f.argumente.contains("--julia"), Farbschema::Feuer};
       Ansicht a = Start(m);
       f.aendern(a);
-      EXPECT_TRUE(Inhalt(ziel) ==
-                  Export(a, m, f.breite, f.hoehe, ordner.filePath("export-" + QString::fromUtf8(f.datei))));
+      const QString export_pfad = ordner.filePath("export-" + QString::fromUtf8(f.datei));
+      EXPECT_TRUE(Inhalt(ziel) == Export(a, m, f.breite, f.hoehe, export_pfad));
     } else {
       EXPECT_EQ(lauf.status, 1);
       EXPECT_EQ(lauf.fehler, f.fehler);
@@ -367,7 +372,8 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
 // A row wider than the memory the process may have is refused before the render's
 // positions are worked out.
 TEST(SpiralisRender, ARowThatCannotBeHadIsRefused) {
-  if (AdressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  if (AdressSanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
   {
@@ -403,7 +409,8 @@ TEST(SpiralisRender, StreamsIntoAPipe) {
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardError(), QByteArray());
     const QByteArray gelesen = p.readAllStandardOutput();
-    EXPECT_TRUE(gelesen == Export(Start({}), {}, 123, 45, ordner.filePath("export." + QString::fromLatin1(endung))));
+    const QString export_pfad = ordner.filePath("export." + QString::fromLatin1(endung));
+    EXPECT_TRUE(gelesen == Export(Start({}), {}, 123, 45, export_pfad));
     EXPECT_TRUE(QFileInfo(ordner.filePath(name)).isSymLink());
   }
 }
@@ -431,7 +438,8 @@ TEST(SpiralisRender, WritesInPlaceWhereTheFolderTakesNoNewFile) {
   QString programm = QStringLiteral(SPIRALIS_RENDER);
   if (root) {
     programm = QStringLiteral("setpriv");
-    befehl = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", SPIRALIS_RENDER} + befehl;
+    befehl =
+        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", SPIRALIS_RENDER} + befehl;
   }
   QProcess p;
   p.start(programm, befehl);
@@ -473,7 +481,8 @@ pid_t StarteAmTerminal(const QStringList& argumente, const QString& ordner, int&
 
 // Reads what the terminal shows until `fertig` says enough, the child has ended, or
 // the time is up.
-QByteArray LiesTerminal(int terminal, int millisekunden, const std::function<bool(const QByteArray&)>& fertig) {
+QByteArray LiesTerminal(int terminal, int millisekunden,
+                        const std::function<bool(const QByteArray&)>& fertig) {
   QByteArray text;
   QElapsedTimer uhr;
   uhr.start();
@@ -504,7 +513,8 @@ TEST(SpiralisRender, ProgressOnATerminalOnly) {
   int terminal = -1;
   const pid_t kind = StarteAmTerminal(argumente, ordner.path(), terminal);
   ASSERT_GT(kind, 0);
-  const QByteArray gezeigt = LiesTerminal(terminal, 20000, [](const QByteArray& t) { return t.contains(" so far"); });
+  const QByteArray gezeigt =
+      LiesTerminal(terminal, 20000, [](const QByteArray& t) { return t.contains(" so far"); });
   EXPECT_EQ(Dateien(ordner.path()).size(), 2) << "the temporary file beside the target";
   ::kill(kind, SIGINT);
   int status = 0;
@@ -536,8 +546,8 @@ TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
   ASSERT_TRUE(ordner.isValid());
   int terminal = -1;
   // Some three seconds here; whatever it takes elsewhere, what shows must be consistent.
-  const pid_t kind = StarteAmTerminal(Langsam + QStringList{"--iterations", "300000000", "fertig.jpg"},
-                                      ordner.path(), terminal);
+  const pid_t kind = StarteAmTerminal(
+      Langsam + QStringList{"--iterations", "300000000", "fertig.jpg"}, ordner.path(), terminal);
   ASSERT_GT(kind, 0);
   const QByteArray gezeigt = LiesTerminal(terminal, 60000, [](const QByteArray&) { return false; });
   int status = 0;
@@ -552,7 +562,8 @@ TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
   ASSERT_GE(zeilen.size(), 3);
   EXPECT_TRUE(zeilen.front().isEmpty());
   for (qsizetype k = 1; k + 2 < zeilen.size(); ++k)
-    EXPECT_TRUE(zeilen[k].trimmed().startsWith("spiralis-render: 0 of 1 rows, ")) << zeilen[k].toStdString();
+    EXPECT_TRUE(zeilen[k].trimmed().startsWith("spiralis-render: 0 of 1 rows, "))
+        << zeilen[k].toStdString();
   EXPECT_EQ(zeilen[zeilen.size() - 2].trimmed(), QByteArray());
   EXPECT_GE(zeilen[zeilen.size() - 2].size(), zeilen[1].trimmed().size());
   EXPECT_TRUE(zeilen.back().isEmpty());

@@ -166,8 +166,10 @@ class Fortschritt {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
       if (vergangen < 1) continue;
       const int64_t fertig = fertig_.load(std::memory_order_relaxed);
-      std::string rest = fertig > 0 ? "about " + Dauer(vergangen * double(gesamt_ - fertig) / double(fertig)) + " left"
-                                    : Dauer(vergangen) + " so far";
+      std::string rest =
+          fertig > 0
+              ? "about " + Dauer(vergangen * double(gesamt_ - fertig) / double(fertig)) + " left"
+              : Dauer(vergangen) + " so far";
       char zeile[160];
       const int n = std::snprintf(zeile, sizeof zeile, "\rspiralis-render: %lld of %lld rows, %s",
                                   (long long)fertig, (long long)gesamt_, rest.c_str());
