@@ -64,6 +64,7 @@ Falle FalleFuer(long double cr, long double ci) {
   // the trap checks the radius d/80 against the computed points.
   {
     const long double er = cr + 1;
+    if (!(er * er + ci * ci < 0.0625L)) return f;
     const long double t = 4 * std::hypot(er, ci);
     const long double d = 1 - t;
     if (d >= MindestAbstand) {

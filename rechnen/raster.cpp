@@ -44,6 +44,10 @@ uint64_t VerfuegbarerSpeicher() {
   return gelesen ? verfuegbar + swap : UINT64_MAX;
 }
 
+constexpr uint64_t JePosition = sizeof(long double) + sizeof(int32_t);
+// Below this the system is not asked: such amounts are always there.
+constexpr uint64_t KleinerBedarf = uint64_t(64) << 20;
+
 // Appends a position; a position on the same pixel as the one before replaces it,
 // as the walk's later write replaces the earlier one.
 void Fuege(Achsenpositionen& p, int32_t pixel, long double wert, size_t hoechstens) {
@@ -52,9 +56,9 @@ void Fuege(Achsenpositionen& p, int32_t pixel, long double wert, size_t hoechste
     return;
   }
   if (p.pixel.size() == p.pixel.capacity()) {
-    const size_t neu = std::min(std::max<size_t>(64, 2 * p.pixel.capacity()), hoechstens);
-    const uint64_t bytes = uint64_t(neu) * (sizeof(long double) + sizeof(int32_t));
-    if (bytes > VerfuegbarerSpeicher()) throw std::bad_alloc();
+    const size_t neu = std::min(std::max<size_t>(1024, 2 * p.pixel.capacity()), hoechstens);
+    const uint64_t bytes = uint64_t(neu) * JePosition;
+    if (bytes > KleinerBedarf && bytes > VerfuegbarerSpeicher()) throw std::bad_alloc();
     p.pixel.reserve(neu);
     p.wert.reserve(neu);
   }
@@ -210,9 +214,8 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
 
   // Room for a position per pixel of each axis, asked for before any is worked out: a
   // picture whose positions cannot be held fails at once.
-  constexpr uint64_t je_position = sizeof(long double) + sizeof(int32_t);
-  if ((uint64_t(width) + uint64_t(height)) * je_position > VerfuegbarerSpeicher())
-    throw std::bad_alloc();
+  const uint64_t bedarf = (uint64_t(width) + uint64_t(height)) * JePosition;
+  if (bedarf > KleinerBedarf && bedarf > VerfuegbarerSpeicher()) throw std::bad_alloc();
 
   const long double x0 = a.mag_min;
   const int32_t s0 = spalte(x0);
