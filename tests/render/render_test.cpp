@@ -598,7 +598,8 @@ TEST(SpiralisRender, HelpAndVersion) {
   const Lauf hilfe = Starte({"--help"}, ordner.path());
   EXPECT_EQ(hilfe.status, 0);
   for (const char* option : {"--formula", "--julia", "--view", "--iterations", "--scheme",
-                             "--random-base", "--size", "--help", "--version", "OUTPUT"})
+                             "--random-base", "--size", "--threads", "--help", "--version",
+                             "OUTPUT"})
     EXPECT_TRUE(hilfe.aus.contains(QString::fromUtf8(option))) << option;
   const Lauf version = Starte({"--version"}, ordner.path());
   EXPECT_EQ(version.status, 0);
