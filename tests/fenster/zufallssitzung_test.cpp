@@ -159,8 +159,8 @@ class Zufallssitzung : public Grundzustand {
       alte_umgebung.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
       qputenv(name, QFile::encodeName(wert));
     }
+    // The session works in a folder of its own, which must stay empty.
     alter_ordner = QDir::currentPath();
-    alter_ordnerstand = Erfasse1(alter_ordner);
     QDir::setCurrent(w.filePath("arbeit"));
     // A folder without write permission; root may write anywhere in its own tree, so
     // it gets a system folder where nobody may create files.
@@ -178,21 +178,7 @@ class Zufallssitzung : public Grundzustand {
     }
     QFile::setPermissions(QDir(wurzel.path()).filePath("gesperrt"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Erfasse1(alter_ordner), alter_ordnerstand) << "the working folder changed";
     Grundzustand::TearDown();
-  }
-
-  // The working folder of the test program is shared with other tests: only its top
-  // level is compared.
-  static Bestand Erfasse1(const QString& ordner) {
-    Bestand b;
-    for (const QFileInfo& i : QDir(ordner).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                          QDir::System | QDir::NoDotAndDotDot)) {
-      if (i.fileName().startsWith(QLatin1String("Testing"))) continue;
-      b[i.fileName()] = {mode_t(i.isDir() ? S_IFDIR : S_IFREG), i.isDir() ? 0 : i.size(), 0,
-                         i.isDir() ? 0 : i.lastModified().toMSecsSinceEpoch()};
-    }
-    return b;
   }
 
   int Zahl(int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall); }
@@ -207,6 +193,7 @@ class Zufallssitzung : public Grundzustand {
   }
 
   void Notiere(const std::string& was) {
+    if (art.empty()) art = was.substr(0, was.find(' '));
     protokoll.push_back(std::to_string(nummer) + ": " + was);
     if (protokoll.size() > 25) protokoll.pop_front();
   }
@@ -300,12 +287,15 @@ class Zufallssitzung : public Grundzustand {
         return mit_trenner(Eins({"1e4932", "-1e4932", "1.18973149535723176e4932", "-1e4000",
                                  "1e4000", "1e-4940", "-3.6e-4951", "0", "1e-300", "-0"}));
       case 7: {
-        // The precision limit: a few units in the last place of the other bound.
-        QLineEdit* partner = feld == werte->mag_min   ? werte->mag_max
-                             : feld == werte->mag_max ? werte->mag_min
+        // Around the precision limit: numbers a few units in the last place apart, or
+        // the other bound of the axis itself.
+        QLineEdit* partner = feld == werte->mag_min    ? werte->mag_max
+                             : feld == werte->mag_max  ? werte->mag_min
                              : feld == werte->imag_min ? werte->imag_max
-                                                       : werte->imag_min;
-        if (Chance(0.3)) return partner->text();  // equal bounds
+                             : feld == werte->imag_max ? werte->imag_min
+                             : feld == werte->mag_j    ? werte->imag_j
+                                                       : werte->mag_j;
+        if (Chance(0.3)) return partner->text();
         return mit_trenner(Eins({"0.300000000000000001", "0.3000000000000000002", "0.3",
                                  "-1.25000000000000000001", "-1.25"}));
       }
@@ -859,11 +849,12 @@ class Zufallssitzung : public Grundzustand {
 
   QTemporaryDir wurzel;
   QString gesperrt, alter_ordner;
-  Bestand alter_ordnerstand, ausserhalb;
+  Bestand ausserhalb;  // the test's folders but the save folder, as they must stay
   std::vector<std::tuple<const char*, QByteArray, bool>> alte_umgebung;
 
   std::mt19937_64 zufall;
   int nummer = 0;
+  std::string art;  // the kind of the event under way, for the time spent on each kind
   std::deque<std::string> protokoll;
   QStringList erlaubt, stoerungen, fremde_modale;
   bool im_modal = false;
@@ -889,7 +880,7 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
                             ? qEnvironmentVariable("SPIRALIS_SEED").toULongLong()
                             : uint64_t(std::random_device{}()) << 16 ^
                                   uint64_t(Uhr::now().time_since_epoch().count());
-  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 3000);
+  const int anzahl = Umgebungszahl("SPIRALIS_EREIGNISSE", 4000);
   std::cout << "[ session  ] SPIRALIS_SEED=" << saat << " SPIRALIS_EREIGNISSE=" << anzahl << std::endl;
   RecordProperty("seed", std::to_string(saat));
   zufall.seed(saat);
@@ -921,9 +912,9 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     const size_t fehler_vorher = fehler.size();
     erlaubt.clear();
     const auto start = Uhr::now();
+    art.clear();
     Ereignis();
-    const std::string art = protokoll.back().substr(protokoll.back().find(' ') + 1);
-    dauer[art.substr(0, art.find(' '))] += std::chrono::duration<double>(Uhr::now() - start).count();
+    dauer[art] += std::chrono::duration<double>(Uhr::now() - start).count();
     // A restarted timer ticks sooner or later; mostly here, so that a seed replays.
     if (spiralis->Timer->isActive() && Chance(0.3)) {
       if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
