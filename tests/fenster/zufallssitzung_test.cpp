@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,6 +380,19 @@ class Zufallssitzung : public Grundzustand {
         }
       }
     }
+    // The main window's shortcuts do nothing while the export window is open.
+    if (Chance(0.2)) {
+      const Qt::Key tasten[] = {Qt::Key_F2, Qt::Key_F5, Qt::Key_F9, Qt::Key_X, Qt::Key_J,
+                                Qt::Key_M, Qt::Key_R, Qt::Key_P, Qt::Key_S, Qt::Key_I};
+      const QString vorher = Haken();
+      const rechnen::Ansicht ansicht = Ansicht;
+      const Qt::Key taste = tasten[Zahl(0, 9)];
+      Notiere("  shortcut " + QKeySequence(taste).toString().toStdString() + " in the export window");
+      QTest::keyClick(QApplication::focusWidget(), taste);
+      if (Haken() != vorher || Ansicht.mag_min != ansicht.mag_min || Ansicht.zufall != ansicht.zufall ||
+          !groesse->isVisible())
+        stoerungen << "a shortcut acted while the export window was open";
+    }
     // The file: cancelled, a good place, or a bad one.
     const QDir w(wurzel.path());
     const int ort = Zahl(0, 9);
@@ -466,6 +480,13 @@ class Zufallssitzung : public Grundzustand {
     }
     PruefeSpeichern(speichert ? ziel : QString(), erwartet, QSize(std::max(bw, 0), std::max(bh, 0)),
                     QStringList(fehler.begin() + qsizetype(fehler_vorher), fehler.end()));
+  }
+
+  // The check marks of all items, as one text.
+  static QString Haken() {
+    QString h;
+    for (QAction* a : Befehle()) h += a->isChecked() ? '1' : '0';
+    return h;
   }
 
   QString Ablage() const { return QDir(wurzel.path()).filePath("ablage"); }
