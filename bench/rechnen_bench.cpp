@@ -85,6 +85,7 @@ void Registriere(const std::string& art, const char* name, Fall (*fall)()) {
     benchmark::RegisterBenchmark((titel + "/" + name).c_str(),
                                  [fall, kerne](benchmark::State& s) { Lauf<A, B>(s, fall(), kerne); })
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
   };
   if constexpr (A == Art::Grundlinie) {
