@@ -234,6 +234,10 @@ class Zufallssitzung : public Grundzustand {
   }
 
   void Rad(int delta) {
+    // What the render area keeps of steps not yet whole, so that it can be given back.
+    rad_rest += delta;
+    while (rad_rest >= 120) rad_rest -= 120;
+    while (rad_rest <= -120) rad_rest += 120;
     QWheelEvent e(QPointF(5, 5), spiralis->Flaeche->mapToGlobal(QPointF(5, 5)), QPoint(),
                   QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(spiralis->Flaeche, &e);
@@ -883,6 +887,7 @@ class Zufallssitzung : public Grundzustand {
   int durchgaenge = 0;
   QSize letzter_durchgang;
   int angewandt = 0;
+  int rad_rest = 0;
 
   QString ziel;  // what the file dialog answers: empty to cancel
   int dialoge = 0;
@@ -960,7 +965,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   waechter.stop();
   QObject::disconnect(verbindung);
   fehler.clear();
-  // Back to a quiet state for the tests that follow.
+  // Back to a quiet state for the tests that follow, without part of a wheel step.
+  if (rad_rest != 0) Rad(-rad_rest);
   werte->hide();
   rueckschau->hide();
   spiralis->Timer->stop();
