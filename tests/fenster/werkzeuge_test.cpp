@@ -275,6 +275,7 @@ TEST_F(Werkzeug, ViewsWithoutAScaleFailTheirRender) {
     werte->imag_min->setText(Zahl(f.imag_min));
     werte->imag_max->setText(Zahl(f.imag_max));
     fehler.clear();
+    werte->mag_min->setFocus();
     QTest::keyClick(werte->mag_min, Qt::Key_Return);
     ASSERT_EQ(fehler.size(), 1u);
     EXPECT_EQ(fehler[0], f.meldung);
