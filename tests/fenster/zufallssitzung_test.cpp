@@ -931,7 +931,7 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   ausserhalb = Ausserhalb();
   ablage = Erfasse(Ablage());
   std::map<std::string, int> meldungen;
-  std::map<std::string, double> dauer;
+  std::map<std::string, std::pair<int, double>> dauer;  // events and seconds by kind
   const auto beginn = Uhr::now();
   for (nummer = 0; nummer < anzahl; ++nummer) {
     const int durchgaenge_vorher = durchgaenge;
@@ -940,7 +940,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     const auto start = Uhr::now();
     art.clear();
     Ereignis();
-    dauer[art] += std::chrono::duration<double>(Uhr::now() - start).count();
+    ++dauer[art].first;
+    dauer[art].second += std::chrono::duration<double>(Uhr::now() - start).count();
     // A restarted timer ticks sooner or later; mostly here, so that a seed replays.
     if (spiralis->Timer->isActive() && Chance(0.3)) {
       if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
@@ -960,7 +961,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   const double sekunden = std::chrono::duration<double>(Uhr::now() - beginn).count();
   std::cout << "[ session  ] " << nummer << " events in " << sekunden << " s, " << durchgaenge
             << " render passes, " << angewandt << " values typed and applied" << std::endl;
-  for (const auto& [art, t] : dauer) std::cout << "[ session  ]   " << art << " " << t << " s" << std::endl;
+  for (const auto& [art, n_t] : dauer)
+    std::cout << "[ session  ]   " << n_t.first << " x " << art << ", " << n_t.second << " s" << std::endl;
   for (const auto& [text, n] : meldungen) std::cout << "[ session  ]   " << n << " x " << text << std::endl;
   waechter.stop();
   QObject::disconnect(verbindung);
