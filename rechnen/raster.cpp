@@ -270,7 +270,11 @@ void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
             farben_.empty() ? nullptr : farben_.data(), zufall_, modus_.schema};
   if constexpr (F == Formel::hoch2 && Julia) k.julia_falle = FalleFuer(mag_j_, imag_j_);
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (einheiten > 1)
+  // Small pictures at small limits take less than starting and joining the threads.
+  const uint64_t pixel = uint64_t(z1 - z0) * spalten;
+  const bool parallel = einheiten > 1 && (pixel >= 8192 || iterationen_ >= 1000);
+
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel)
   for (int64_t e = 0; e < einheiten; ++e) {
     const size_t z = z0 + size_t(e) / stuecke;
     const size_t s0 = (size_t(e) % stuecke) * Stueck;

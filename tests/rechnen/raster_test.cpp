@@ -141,7 +141,9 @@ TEST(Raster, ImagesWithoutRowMemoryGetThePlainWalksPixels) {
 }
 
 TEST(Raster, OneThreadOrAllDrawTheSame) {
-  const Sicht& f = Sichten[0];
+  // Large enough to be spread over the threads.
+  const Sicht f{"z^2", {Formel::hoch2, false, Farbschema::Bunt}, 130, 100, 300, -2, 1, -1.5L,
+                1.5L};
   const Ansicht a = AnsichtVon(f);
   Speicherbild eins, alle;
   SetzeKerne(1);
