@@ -65,8 +65,8 @@ bool Tastenvorschau::eventFilter(QObject* ziel, QEvent* e) {
   char16_t Key = *zeichen;
   Sicher([&] { fenster_handler_(Key); });
   if (Key != 0) {
-    for (auto& [steuerelement, handler] : steuerelemente_)
-      if (steuerelement == w) Sicher([&] { handler(Key); });
+    for (auto& eintrag : steuerelemente_)
+      if (eintrag.first == w) Sicher([&] { eintrag.second(Key); });
   }
   return Key == 0;
 }
