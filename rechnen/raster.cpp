@@ -272,7 +272,7 @@ void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
 
   // Small pictures at small limits take less than starting and joining the threads.
   const uint64_t pixel = uint64_t(z1 - z0) * spalten;
-  const bool parallel = einheiten > 1 && (pixel >= 8192 || iterationen_ >= 1000);
+  const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel)
   for (int64_t e = 0; e < einheiten; ++e) {

@@ -26,6 +26,32 @@ TEST(Speicherbild, ResizeKeepsTopLeftAndFillsWhite) {
   EXPECT_EQ(b.Pixeldaten(), (std::vector<Farbe>{RGB(0, 0, 7), RGB(1, 0, 7)}));
 }
 
+// Sizes that fit the memory an image already had move the rows in place; the result
+// must be the same as ever: the old pixels at the top left, white elsewhere.
+TEST(Speicherbild, ResizingWithinItsMemoryKeepsTheRule) {
+  Speicherbild b(9, 7);
+  const auto male = [&] {
+    for (int32_t y = 0; y < b.Hoehe(); ++y)
+      for (int32_t x = 0; x < b.Breite(); ++x) b.SetzePixel(x, y, RGB(x, y, 1));
+  };
+  const struct {
+    int32_t breite, hoehe;
+  } schritte[] = {{4, 3}, {9, 7}, {2, 7}, {9, 2}, {5, 5}, {3, 9}, {8, 1}, {0, 4}, {6, 6}};
+  for (const auto& s : schritte) {
+    SCOPED_TRACE(testing::Message() << s.breite << " x " << s.hoehe);
+    male();
+    const int32_t alt_b = b.Breite(), alt_h = b.Hoehe();
+    b.SetzeBreite(s.breite);
+    b.SetzeHoehe(s.hoehe);
+    ASSERT_EQ(b.Breite(), s.breite);
+    ASSERT_EQ(b.Hoehe(), s.hoehe);
+    ASSERT_EQ(b.Pixeldaten().size(), size_t(s.breite) * size_t(s.hoehe));
+    for (int32_t y = 0; y < s.hoehe; ++y)
+      for (int32_t x = 0; x < s.breite; ++x)
+        ASSERT_EQ(b.Pixel(x, y), x < alt_b && y < alt_h ? RGB(x, y, 1) : Weiss) << x << "," << y;
+  }
+}
+
 TEST(Speicherbild, WritesAndReadsOutsideAreHarmless) {
   Speicherbild b(2, 2);
   for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2},
