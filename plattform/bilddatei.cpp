@@ -23,6 +23,7 @@
 #include <jpeglib.h>
 
 #include "fehler.h"
+#include "rechnen/speicher.h"
 
 namespace plattform {
 
@@ -436,31 +437,6 @@ bool DarfNichtErsetzen(int fehlernummer) { return fehlernummer == EACCES || fehl
 
 // --- bands --------------------------------------------------------------------------
 
-// Memory the band can have now: what the system reports as available, swap included.
-// More would be granted by overcommit and end the process when touched.
-uint64_t VerfuegbarerSpeicher() {
-  uint64_t verfuegbar = 0, swap = 0;
-  bool gelesen = false;
-  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char zeile[256];
-    while (std::fgets(zeile, sizeof zeile, f) != nullptr) {
-      unsigned long long kb = 0;
-      if (std::sscanf(zeile, "MemAvailable: %llu kB", &kb) == 1) {
-        verfuegbar = kb * 1024;
-        gelesen = true;
-      } else if (std::sscanf(zeile, "SwapFree: %llu kB", &kb) == 1) {
-        swap = kb * 1024;
-      }
-    }
-    std::fclose(f);
-  }
-  if (gelesen) return verfuegbar + swap;
-  const long seiten = sysconf(_SC_PHYS_PAGES);
-  const long seite = sysconf(_SC_PAGESIZE);
-  if (seiten <= 0 || seite <= 0) return UINT64_MAX;
-  return uint64_t(seiten) * uint64_t(seite);
-}
-
 constexpr uint64_t Bandbytes = uint64_t(16) << 20;
 
 }  // namespace
@@ -615,7 +591,7 @@ void SpeichereInBaendern(const QString& name, int32_t breite, int32_t hoehe,
   bandhoehe = std::min(bandhoehe, hoehe);
   const uint64_t pixel = uint64_t(breite) * uint64_t(bandhoehe);
   std::unique_ptr<uint32_t[]> band;
-  if (pixel * 4 <= VerfuegbarerSpeicher() && pixel <= PTRDIFF_MAX / 4)
+  if (pixel * 4 <= rechnen::VerfuegbarerSpeicher() && pixel <= PTRDIFF_MAX / 4)
     band.reset(new (std::nothrow) uint32_t[size_t(pixel)]);
   if (!band) throw Fehler(Systemgrund(ENOMEM));
   const Bandzeichner zeichnen = vorbereiten();

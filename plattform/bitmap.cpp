@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "fehler.h"
+#include "rechnen/speicher.h"
 
 namespace plattform {
 
@@ -17,31 +18,6 @@ namespace {
 [[noreturn]] void KeinSpeicher(int fehlernummer) {
   if (fehlernummer != 0) throw Fehler(QString::fromLocal8Bit(std::strerror(fehlernummer)));
   throw Fehler(QStringLiteral("Out of system resources"));
-}
-
-// Memory an image can have now: what the system reports as available, swap included.
-// Asking for more would be granted by overcommit and end the process when touched.
-uint64_t VerfuegbarerSpeicher() {
-  uint64_t verfuegbar = 0, swap = 0;
-  bool gelesen = false;
-  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char zeile[256];
-    while (std::fgets(zeile, sizeof zeile, f) != nullptr) {
-      unsigned long long kb = 0;
-      if (std::sscanf(zeile, "MemAvailable: %llu kB", &kb) == 1) {
-        verfuegbar = kb * 1024;
-        gelesen = true;
-      } else if (std::sscanf(zeile, "SwapFree: %llu kB", &kb) == 1) {
-        swap = kb * 1024;
-      }
-    }
-    std::fclose(f);
-  }
-  if (gelesen) return verfuegbar + swap;
-  const long seiten = sysconf(_SC_PHYS_PAGES);
-  const long seite = sysconf(_SC_PAGESIZE);
-  if (seiten <= 0 || seite <= 0) return UINT64_MAX;
-  return uint64_t(seiten) * uint64_t(seite);
 }
 
 }  // namespace
@@ -56,7 +32,7 @@ QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format) {
   const int tiefe = QImage::toPixelFormat(format).bitsPerPixel();
   // Rows are padded to 4 bytes; both sides are below 2^31, so this cannot wrap.
   const uint64_t zeile = (uint64_t(breite) * uint64_t(tiefe) + 31) / 32 * 4;
-  if (zeile * uint64_t(hoehe) > VerfuegbarerSpeicher()) KeinSpeicher(ENOMEM);
+  if (zeile * uint64_t(hoehe) > rechnen::VerfuegbarerSpeicher()) KeinSpeicher(ENOMEM);
   errno = 0;
   QImage bild(breite, hoehe, format);
   if (bild.isNull()) KeinSpeicher(errno);

@@ -7,14 +7,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <string>
 
 #include "abbildung.h"
 #include "formeln.h"
 #include "innen.h"
 #include "pixelfarbe.h"
+#include "speicher.h"
 
 namespace rechnen {
 
@@ -23,26 +22,6 @@ namespace {
 namespace g = gepruefte;
 
 std::atomic<int> kerne{0};
-
-// Memory the positions can have now: what the system reports as available, swap
-// included. A larger vector would be granted by overcommit and end the process when
-// touched, so growth past this fails with std::bad_alloc instead.
-uint64_t VerfuegbarerSpeicher() {
-  std::ifstream f("/proc/meminfo");
-  std::string name;
-  uint64_t kb = 0, verfuegbar = 0, swap = 0;
-  bool gelesen = false;
-  while (f >> name >> kb) {
-    if (name == "MemAvailable:") {
-      verfuegbar = kb * 1024;
-      gelesen = true;
-    } else if (name == "SwapFree:") {
-      swap = kb * 1024;
-    }
-    f.ignore(64, '\n');
-  }
-  return gelesen ? verfuegbar + swap : UINT64_MAX;
-}
 
 constexpr uint64_t JePosition = sizeof(long double) + sizeof(int32_t);
 // Below this the system is not asked: such amounts are always there.

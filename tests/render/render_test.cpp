@@ -22,21 +22,9 @@
 #include "rechnen/berechnen.h"
 #include "rechnen/reset.h"
 
-namespace {
+#include "../adresssanitizer.h"
 
-// The address sanitizer reserves its shadow memory as address space, which a limit on
-// the address space denies.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AdressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AdressSanitizer = true;
-#else
-constexpr bool AdressSanitizer = false;
-#endif
-#else
-constexpr bool AdressSanitizer = false;
-#endif
+namespace {
 
 using namespace rechnen;
 
