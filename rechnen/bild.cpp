@@ -38,6 +38,13 @@ void Speicherbild::Groesse(int32_t breite, int32_t hoehe) {
   // Within the memory the image already has, the rows move in place: a render at a
   // tenth of the size and then at full size again touches no fresh memory.
   if (anzahl <= pixel_.capacity()) {
+    // No pixels: no row to move (and an image that never had memory has no address).
+    if (anzahl == 0) {
+      pixel_.clear();
+      breite_ = breite;
+      hoehe_ = hoehe;
+      return;
+    }
     if (anzahl > pixel_.size()) pixel_.resize(anzahl, Weiss);
     Farbe* p = pixel_.data();
     if (b <= alt_b) {

@@ -42,6 +42,12 @@ mkdir -p "$heim/.config"
 echo "vorher" > "$heim/.config/zeuge"
 heim_vorher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
 
+# The display may still be coming up on a busy machine: wait until it answers.
+for _ in $(seq 1 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
 # The X display, whatever platform the caller's environment names.
 HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
   XDG_STATE_HOME= "$programm" &

@@ -61,6 +61,20 @@ TEST(Speicherbild, WritesAndReadsOutsideAreHarmless) {
   EXPECT_EQ(b.Pixel(5, 5), Schwarz);
 }
 
+// Sizes without pixels on either side, from an image that never had memory: nothing
+// to move, and the sanitizer build checks that nothing is moved through a null address.
+TEST(Speicherbild, SizesWithoutPixelsComeAndGo) {
+  Speicherbild b(0, 7);
+  b.Groesse(0, 3);
+  EXPECT_EQ(b.Hoehe(), 3);
+  b.Groesse(4, 0);
+  b.Groesse(4, 2);
+  EXPECT_EQ(b.Pixeldaten(), std::vector<Farbe>(8, Weiss));
+  b.Groesse(0, 2);
+  EXPECT_TRUE(b.Pixeldaten().empty());
+  EXPECT_EQ(b.Breite(), 0);
+}
+
 TEST(Speicherbild, NegativeSizesCountAsZero) {
   Speicherbild b(-4, 3);
   EXPECT_EQ(b.Breite(), 0);
