@@ -1,6 +1,6 @@
-// Picture files: the format a name selects and the sizes it can hold, the Windows
-// bitmap and JPEG encodings of a whole picture or of one drawn band by band, and
-// writing a file so that a failure never leaves it half-written.
+// Picture files: the format a name selects and the sizes it can hold, and a picture
+// written whole or band by band in that format. The encoders and the safe writing
+// underneath have headers of their own, all reachable through this one.
 #pragma once
 
 #include <QByteArray>
@@ -9,16 +9,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "ausgabe.h"
 #include "bitmap.h"
+#include "bitmapdatei.h"
+#include "dateischreiben.h"
+#include "jpegdatei.h"
 
 namespace plattform {
-
-// Where encoded bytes go; a write that fails throws Fehler "Stream write error".
-class Ausgabe {
- public:
-  virtual ~Ausgabe() = default;
-  virtual void Schreibe(const char* daten, qint64 laenge) = 0;
-};
 
 // True when the last three characters of the name (the whole name when shorter) are
 // exactly "bmp"; every other name gets JPEG data.
@@ -30,35 +27,6 @@ bool IstBitmapName(const QString& name);
 // is too large for a bitmap file (4 GB at most)" when a bitmap file would pass 4 GB.
 // A size without pixels (a side of 0 or less) passes: it gives an empty file.
 void PruefeFormat(const QString& name, int32_t breite, int32_t hoehe);
-
-// A Windows bitmap at 32 bits a pixel: 14-byte file header, 40-byte information
-// header, rows bottom-up as blue, green, red and an unused byte, written row by row.
-// An empty image gives no bytes.
-void SchreibeBitmap(const Bitmap& bitmap, Ausgabe& ausgabe);
-QByteArray BitmapDaten(const Bitmap& bitmap);
-
-// A baseline JFIF file of quality 100 made with libjpeg from the picture's rows as
-// 24-bit RGB, with the floating-point DCT, compressed into memory. An empty image gives
-// no bytes. Throws Fehler "JPEG error #n"
-// with libjpeg's message number, or "Out of memory while expanding memory stream".
-QByteArray JpegDaten(const Bitmap& bitmap);
-
-// Writes what `erzeugen` produces as the file's new content. A regular file (or a new
-// one) is written to a temporary file beside it that replaces it only when complete,
-// with the old file's permission bits. Where the folder takes no new file (or no
-// rename) but the existing file may be written, the content is first produced in full
-// (in memory, or in an unnamed temporary file when large) and then written over the
-// file in place, so only that last write can still fail. Anything else that exists
-// under the name (a device, a FIFO) is written directly.
-// Throws Fehler "Cannot create file "<path>". <reason>" or "Stream write error", or
-// passes on what `erzeugen` throws; after a failure before the final write a regular
-// target is exactly as before and no temporary file is left.
-void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erzeugen);
-void SchreibeDatei(const QString& name, const QByteArray& daten);
-
-// Removes the temporary file of a save under way, if there is one. Safe to call from a
-// signal handler that ends the program, so an interrupted save leaves nothing behind.
-void VerwirfTemporaereDatei() noexcept;
 
 // The format the name selects, encoded and written.
 void SpeichereBild(const Bitmap& bitmap, const QString& name);

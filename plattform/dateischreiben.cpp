@@ -1,0 +1,304 @@
+// Writing a file so that a failure never leaves it half-written or a temporary file behind.
+#include "dateischreiben.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fehler.h"
+
+namespace plattform {
+
+namespace {
+
+QString Grund(QString text) {
+  while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\n') ||
+                             text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('.')))
+    text.chop(1);
+  return text;
+}
+
+[[noreturn]] void NichtErstellt(const QString& pfad, const QString& grund) {
+  throw Fehler(QStringLiteral("Cannot create file \"%1\". %2").arg(pfad, Grund(grund)));
+}
+
+[[noreturn]] void Schreibfehler() { throw Fehler(QStringLiteral("Stream write error")); }
+
+struct Deskriptor {
+  int fd = -1;
+  ~Deskriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Closes now and tells whether the data made it.
+  bool Schliesse() {
+    const int f = fd;
+    fd = -1;
+    return ::close(f) == 0;
+  }
+};
+
+bool AllesSchreiben(int fd, const char* daten, size_t laenge) {
+  while (laenge > 0) {
+    const ssize_t n = ::write(fd, daten, std::min(laenge, size_t(1) << 30));
+    if (n > 0) {
+      daten += n;
+      laenge -= size_t(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The data on the disk before the file counts as written; a file system that cannot
+// sync (EINVAL) is no failure.
+bool AufDerPlatte(int fd) { return ::fdatasync(fd) == 0 || errno == EINVAL; }
+
+// Copies a whole file from its start onto the current position of another.
+bool KopiereDatei(int von, int nach) {
+  std::vector<char> puffer(1 << 20);
+  for (off_t stelle = 0;;) {
+    const ssize_t n = ::pread(von, puffer.data(), puffer.size(), stelle);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!AllesSchreiben(nach, puffer.data(), size_t(n))) return false;
+    stelle += n;
+  }
+}
+
+// Bytes into a regular file through a buffer, so that rows of a narrow picture do not
+// each cost a system call.
+class Dateiausgabe final : public Ausgabe {
+ public:
+  explicit Dateiausgabe(int fd) : fd_(fd) {}
+  void Schreibe(const char* daten, qint64 laenge) override {
+    if (laenge <= 0) return;
+    const size_t n = size_t(laenge);
+    if (puffer_.size() + n > Kapazitaet) Leere();
+    if (n >= Kapazitaet) {
+      if (!AllesSchreiben(fd_, daten, n)) Schreibfehler();
+      return;
+    }
+    puffer_.insert(puffer_.end(), daten, daten + n);
+  }
+  void Leere() {
+    if (!puffer_.empty() && !AllesSchreiben(fd_, puffer_.data(), puffer_.size())) Schreibfehler();
+    puffer_.clear();
+  }
+
+ private:
+  static constexpr size_t Kapazitaet = 1 << 20;
+  int fd_;
+  std::vector<char> puffer_;
+};
+
+// The whole content of a file before the file itself is touched: in memory while it is
+// small, beyond that in a temporary file without a name, which vanishes with the
+// process whatever happens.
+class Zwischenspeicher final : public Ausgabe {
+ public:
+  void Schreibe(const char* daten, qint64 laenge) override {
+    if (laenge <= 0) return;
+    const size_t n = size_t(laenge);
+    if (datei_.fd < 0 && speicher_.size() + n <= Grenze) {
+      try {
+        speicher_.insert(speicher_.end(), daten, daten + n);
+        return;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (datei_.fd < 0) Auslagern();
+    if (!AllesSchreiben(datei_.fd, daten, n)) Schreibfehler();
+  }
+
+  // Everything written so far onto the current position of `fd`.
+  bool KopiereNach(int fd) const {
+    if (datei_.fd >= 0) return KopiereDatei(datei_.fd, fd);
+    return AllesSchreiben(fd, speicher_.data(), speicher_.size());
+  }
+
+ private:
+  static constexpr size_t Grenze = size_t(64) << 20;
+
+  void Auslagern() {
+    const QString ordner = QDir::tempPath();
+    const QByteArray name = QFile::encodeName(ordner);
+    datei_.fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (datei_.fd < 0) {
+      QByteArray vorlage = name + "/spiralis-XXXXXX";
+      datei_.fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+      if (datei_.fd >= 0) ::unlink(vorlage.constData());
+    }
+    if (datei_.fd < 0) NichtErstellt(ordner, Systemgrund(errno));
+    if (!AllesSchreiben(datei_.fd, speicher_.data(), speicher_.size())) Schreibfehler();
+    std::vector<char>().swap(speicher_);
+  }
+
+  std::vector<char> speicher_;
+  Deskriptor datei_;
+};
+
+// Bytes straight into a device or FIFO. The descriptor stays non-blocking: a reader
+// that stops taking data for ten seconds makes the write fail instead of hanging the
+// program.
+class Geraet final : public Ausgabe {
+ public:
+  explicit Geraet(int fd) : fd_(fd) {}
+  void Schreibe(const char* daten, qint64 laenge) override {
+    while (laenge > 0) {
+      const ssize_t n = ::write(fd_, daten, size_t(laenge));
+      if (n > 0) {
+        daten += n;
+        laenge -= n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd warten{fd_, POLLOUT, 0};
+        if (::poll(&warten, 1, 10000) > 0 && (warten.revents & POLLOUT)) continue;
+      }
+      Schreibfehler();
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Devices and FIFOs cannot be replaced by a file without destroying them: write into
+// them as they are. Opening without blocking makes a FIFO without a reader fail at
+// once instead of waiting forever.
+void SchreibeDirekt(const QString& pfad, const std::function<void(Ausgabe&)>& erzeugen) {
+  Deskriptor d{::open(QFile::encodeName(pfad).constData(),
+                      O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (d.fd < 0) NichtErstellt(pfad, Systemgrund(errno));
+  Geraet geraet(d.fd);
+  erzeugen(geraet);
+  if (!d.Schliesse()) Schreibfehler();
+}
+
+// Writes a complete content over an existing file that may be written but not
+// replaced. The file keeps its inode, owner and mode; only this write can fail, and
+// a shorter content is cut to its length afterwards.
+void UeberschreibeAnOrt(const QString& pfad, const QByteArray& ziel,
+                        const std::function<bool(int fd)>& kopieren) {
+  Deskriptor d{::open(ziel.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
+  if (d.fd < 0) NichtErstellt(pfad, Systemgrund(errno));
+  if (!kopieren(d.fd)) Schreibfehler();
+  const off_t laenge = ::lseek(d.fd, 0, SEEK_CUR);
+  if (laenge < 0 || ::ftruncate(d.fd, laenge) != 0 || !AufDerPlatte(d.fd) || !d.Schliesse())
+    Schreibfehler();
+}
+
+mode_t NeueDateirechte() {
+  const mode_t maske = ::umask(0);
+  ::umask(maske);
+  return 0666 & ~maske;
+}
+
+// The name of the temporary file under way, for VerwirfTemporaereDatei: plain memory
+// and a lock-free flag, all a signal handler may touch.
+char laufende_ersatzdatei[4096];
+std::atomic<bool> ersatzdatei_laeuft{false};
+
+// The temporary file beside the target; removed unless it has replaced the target.
+struct Ersatzdatei {
+  QByteArray name;
+  Deskriptor d;
+  void Melde(const QByteArray& n) {
+    name = n;
+    if (size_t(n.size()) < sizeof laufende_ersatzdatei) {
+      std::memcpy(laufende_ersatzdatei, n.constData(), size_t(n.size()) + 1);
+      ersatzdatei_laeuft.store(true);
+    }
+  }
+  // Renamed onto the target: nothing left to remove.
+  void Uebergeben() {
+    ersatzdatei_laeuft.store(false);
+    name.clear();
+  }
+  ~Ersatzdatei() {
+    if (name.isEmpty()) return;
+    ersatzdatei_laeuft.store(false);
+    ::unlink(name.constData());
+  }
+};
+
+bool DarfNichtErsetzen(int fehlernummer) { return fehlernummer == EACCES || fehlernummer == EPERM; }
+
+}  // namespace
+
+QString Systemgrund(int fehlernummer) {
+  return QString::fromLocal8Bit(std::strerror(fehlernummer));
+}
+
+void SchreibeDatei(const QString& name, const std::function<void(Ausgabe&)>& erzeugen) {
+  const QFileInfo info(name);
+  const QString pfad = info.absoluteFilePath();
+  if (info.exists() && !info.isFile()) {
+    SchreibeDirekt(pfad, erzeugen);
+    return;
+  }
+  const bool vorhanden = info.exists();
+  // Through a symbolic link the file it leads to is replaced, not the link.
+  const QByteArray ziel = QFile::encodeName(vorhanden ? info.canonicalFilePath() : pfad);
+  struct stat alt {};
+  if (vorhanden && (::faccessat(AT_FDCWD, ziel.constData(), W_OK, AT_EACCESS) != 0 ||
+                    ::stat(ziel.constData(), &alt) != 0))
+    NichtErstellt(pfad, Systemgrund(errno));
+
+  Ersatzdatei ersatz;
+  QByteArray vorlage = ziel + ".XXXXXX";
+  ersatz.d.fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+  if (ersatz.d.fd < 0) {
+    const int grund = errno;
+    // A folder that takes no new file while the file itself may be written (someone
+    // else's folder, a file made writable for us): the content is made in full first,
+    // then written over the file.
+    if (!vorhanden || !DarfNichtErsetzen(grund)) NichtErstellt(pfad, Systemgrund(grund));
+    Zwischenspeicher inhalt;
+    erzeugen(inhalt);
+    UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return inhalt.KopiereNach(fd); });
+    return;
+  }
+  ersatz.Melde(vorlage);
+  // Until the rename the target is untouched; leaving early removes the temporary file.
+  Dateiausgabe ausgabe(ersatz.d.fd);
+  erzeugen(ausgabe);
+  ausgabe.Leere();
+  // A replaced file keeps its permission bits; a new one gets what the umask allows.
+  ::fchmod(ersatz.d.fd, vorhanden ? (alt.st_mode & 0777) : NeueDateirechte());
+  if (!AufDerPlatte(ersatz.d.fd)) Schreibfehler();
+  if (::rename(ersatz.name.constData(), ziel.constData()) != 0) {
+    const int grund = errno;
+    // A sticky folder lets us create files but not replace someone else's: the
+    // complete temporary file is copied over the target instead.
+    if (!vorhanden || !DarfNichtErsetzen(grund)) NichtErstellt(pfad, Systemgrund(grund));
+    UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return KopiereDatei(ersatz.d.fd, fd); });
+    return;
+  }
+  ersatz.Uebergeben();
+  if (!ersatz.d.Schliesse()) Schreibfehler();
+}
+
+void VerwirfTemporaereDatei() noexcept {
+  if (ersatzdatei_laeuft.exchange(false)) ::unlink(laufende_ersatzdatei);
+}
+
+void SchreibeDatei(const QString& name, const QByteArray& daten) {
+  SchreibeDatei(name, [&](Ausgabe& a) { a.Schreibe(daten.constData(), daten.size()); });
+}
+
+}  // namespace plattform

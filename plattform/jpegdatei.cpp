@@ -1,0 +1,191 @@
+// The JPEG encoding: libjpeg behind a row-by-row encoder that reports its errors as Fehler.
+#include "jpegdatei.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "fehler.h"
+
+namespace plattform {
+
+namespace {
+
+// libjpeg reports errors through error_exit, which must not return; it jumps back to
+// the setjmp of the one small function that made the libjpeg call. No C++ object with
+// a destructor lives in the frames it jumps over.
+struct Fehlerziel {
+  jpeg_error_mgr pub;
+  std::jmp_buf sprung;
+};
+
+void FehlerAusgang(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<Fehlerziel*>(cinfo->err)->sprung, 1);
+}
+
+void KeineAusgabe(j_common_ptr) {}
+
+// Compressed data goes to an Ausgabe through a buffer of this size. What reaches the
+// Ausgabe does not depend on it.
+constexpr size_t JpegPuffer = 1 << 16;
+
+struct Jpegziel {
+  jpeg_destination_mgr pub;
+  Ausgabe* ausgabe;
+  std::vector<JOCTET>* puffer;
+  std::exception_ptr* fehler;  // what the Ausgabe threw
+};
+
+// Hands bytes to the Ausgabe; an error is kept, never thrown through libjpeg's frames.
+bool Weitergeben(Jpegziel* ziel, size_t anzahl) noexcept {
+  try {
+    ziel->ausgabe->Schreibe(reinterpret_cast<const char*>(ziel->puffer->data()), qint64(anzahl));
+    return true;
+  } catch (...) {
+    *ziel->fehler = std::current_exception();
+    return false;
+  }
+}
+
+void ZielBeginn(j_compress_ptr cinfo) {
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  ziel->pub.next_output_byte = ziel->puffer->data();
+  ziel->pub.free_in_buffer = ziel->puffer->size();
+}
+
+boolean ZielVoll(j_compress_ptr cinfo) {
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  if (!Weitergeben(ziel, ziel->puffer->size()))
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+  ZielBeginn(cinfo);
+  return TRUE;
+}
+
+void ZielEnde(j_compress_ptr cinfo) {
+  auto* ziel = reinterpret_cast<Jpegziel*>(cinfo->dest);
+  const size_t rest = ziel->puffer->size() - ziel->pub.free_in_buffer;
+  if (rest > 0 && !Weitergeben(ziel, rest))
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+// The three libjpeg steps, each behind its own setjmp; true when it succeeded.
+bool JpegBeginne(jpeg_compress_struct* cinfo, Fehlerziel* fehler, JDIMENSION breite,
+                 JDIMENSION hoehe) {
+  if (setjmp(fehler->sprung)) return false;
+  cinfo->image_width = breite;
+  cinfo->image_height = hoehe;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, 100, TRUE);
+  cinfo->dct_method = JDCT_FLOAT;
+  jpeg_start_compress(cinfo, TRUE);
+  return true;
+}
+
+bool JpegZeile(jpeg_compress_struct* cinfo, Fehlerziel* fehler, JSAMPROW zeile) {
+  if (setjmp(fehler->sprung)) return false;
+  jpeg_write_scanlines(cinfo, &zeile, 1);
+  return true;
+}
+
+bool JpegEnde(jpeg_compress_struct* cinfo, Fehlerziel* fehler) {
+  if (setjmp(fehler->sprung)) return false;
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+// libjpeg's compression object, released whatever happens after it is made.
+struct Kompressor {
+  jpeg_compress_struct cinfo{};
+  Fehlerziel fehler{};
+  Kompressor() {
+    cinfo.err = jpeg_std_error(&fehler.pub);
+    fehler.pub.error_exit = FehlerAusgang;
+    fehler.pub.output_message = KeineAusgabe;
+    jpeg_create_compress(&cinfo);
+  }
+  ~Kompressor() { jpeg_destroy_compress(&cinfo); }
+  Kompressor(const Kompressor&) = delete;
+  Kompressor& operator=(const Kompressor&) = delete;
+};
+
+}  // namespace
+
+struct Jpegkodierer::Zustand {
+  Zustand(Ausgabe& ausgabe, int32_t breite)
+      : puffer(JpegPuffer), rgb(size_t(breite) * 3) {
+    ziel.pub.init_destination = ZielBeginn;
+    ziel.pub.empty_output_buffer = ZielVoll;
+    ziel.pub.term_destination = ZielEnde;
+    ziel.ausgabe = &ausgabe;
+    ziel.puffer = &puffer;
+    ziel.fehler = &ausgabefehler;
+    k.cinfo.dest = &ziel.pub;
+  }
+
+  void Pruefe(bool gelungen) {
+    if (gelungen) return;
+    if (ausgabefehler) std::rethrow_exception(ausgabefehler);
+    throw Fehler(QStringLiteral("JPEG error #%1").arg(k.fehler.pub.msg_code));
+  }
+
+  Kompressor k;
+  Jpegziel ziel{};
+  std::vector<JOCTET> puffer;
+  std::vector<JSAMPLE> rgb;
+  std::exception_ptr ausgabefehler;
+};
+
+Jpegkodierer::Jpegkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe)
+    : z_(std::make_unique<Zustand>(ausgabe, breite)) {
+  z_->Pruefe(JpegBeginne(&z_->k.cinfo, &z_->k.fehler, JDIMENSION(breite), JDIMENSION(hoehe)));
+}
+
+Jpegkodierer::~Jpegkodierer() = default;
+
+// The samples reach the encoder in red, green, blue order.
+void Jpegkodierer::Zeile(const QRgb* quelle) {
+  std::vector<JSAMPLE>& rgb = z_->rgb;
+  const size_t breite = rgb.size() / 3;
+  for (size_t x = 0; x < breite; ++x) {
+    rgb[3 * x] = JSAMPLE(qRed(quelle[x]));
+    rgb[3 * x + 1] = JSAMPLE(qGreen(quelle[x]));
+    rgb[3 * x + 2] = JSAMPLE(qBlue(quelle[x]));
+  }
+  z_->Pruefe(JpegZeile(&z_->k.cinfo, &z_->k.fehler, rgb.data()));
+}
+
+void Jpegkodierer::Ende() { z_->Pruefe(JpegEnde(&z_->k.cinfo, &z_->k.fehler)); }
+
+void PruefeJpegGroesse(int32_t breite, int32_t hoehe) {
+  if (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION)
+    throw Fehler(QStringLiteral("JPEG error #%1").arg(int(JERR_IMAGE_TOO_BIG)));
+}
+
+QByteArray JpegDaten(const Bitmap& bitmap) {
+  if (bitmap.Leer()) return {};
+  struct Speicher final : Ausgabe {
+    QByteArray daten;
+    void Schreibe(const char* p, qint64 n) override {
+      try {
+        daten.append(p, qsizetype(n));
+      } catch (const std::bad_alloc&) {
+        throw Fehler(QStringLiteral("Out of memory while expanding memory stream"));
+      }
+    }
+  } speicher;
+  Jpegkodierer kodierer(speicher, bitmap.Breite(), bitmap.Hoehe());
+  const QImage& bild = bitmap.Bild();
+  for (int32_t y = 0; y < bitmap.Hoehe(); ++y)
+    kodierer.Zeile(reinterpret_cast<const QRgb*>(bild.constScanLine(y)));
+  kodierer.Ende();
+  return speicher.daten;
+}
+
+}  // namespace plattform
