@@ -1,5 +1,5 @@
-// Spiralis: shows the info picture for a second while the windows are made, then
-// runs until the main window closes.
+// Spiralis: shows the info picture for a second, then makes the windows (hidden),
+// hides the info picture, shows the main window and runs until it closes.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLibraryInfo>

@@ -1,73 +1,29 @@
 // The main window: the render area with its backing image, the render driver, the
-// delayed re-render, the status bar and both menus with the mode switching.
+// delayed re-render, the status bar and both menus with the mode switching. Each
+// feature has its own source file: the window itself (spiralis.cpp), the render area
+// (zeichenflaeche.cpp), the status bar (statusleiste.cpp), the menus and their
+// handlers (menues.cpp), zoom and wheel (zoom.cpp), the render driver (berechnung.cpp).
 #pragma once
 
 #include <QMainWindow>
 #include <cstdint>
 
+#include "hauptfenster/statusleiste.h"
+#include "hauptfenster/zeichenflaeche.h"
 #include "plattform/bitmap.h"
 #include "rechnen/ansicht.h"
 #include "rechnen/modus.h"
 #include "rechnen/zufall.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 class QTimer;
-class TSpiralis;
 
 // The one view state of the program, its backing image and the generator behind the
 // Random scheme's base.
 extern rechnen::Ansicht Ansicht;
 extern plattform::Bitmap puffer;
 extern rechnen::Zufallsgenerator Zufall;
-
-// The render area between menu bar and status bar. Pointer positions are relative
-// to its top-left corner. Besides the backing image it shows single pixels set on the
-// screen alone (the zoom outline and the pixels restored over it), which never reach
-// the backing image; a repaint from outside removes them, as it would on any screen.
-class Zeichenflaeche : public QWidget {
-  Q_OBJECT
- public:
-  explicit Zeichenflaeche(TSpiralis* fenster);
-
-  // Sets one screen pixel; pixels outside the area are skipped.
-  void SetzeBildschirmpixel(int32_t x, int32_t y, rechnen::Farbe farbe);
-  // Puts the screen pixels set in the region on the screen now.
-  void Zeige(const QRegion& bereich);
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void contextMenuEvent(QContextMenuEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void wheelEvent(QWheelEvent* e) override;
-
- private:
-  TSpiralis* fenster_;
-  QImage bildschirm_;        // transparent where the backing image shows
-  bool eigene_pixel_ = false;  // painting the screen pixels, not repainting
-  int rad_ = 0;              // wheel movement not yet making a whole step
-};
-
-// The status bar: 22 pixels high, three panels side by side from the left whose
-// widths the program sets; they never make the window wider.
-class Statusleiste : public QWidget {
-  Q_OBJECT
- public:
-  explicit Statusleiste(QWidget* eltern);
-  QLabel* Panels[3];
-  void SetzeBreite(int panel, int breite);
-  int Breite(int panel) const;
-
- protected:
-  void contextMenuEvent(QContextMenuEvent* e) override;
-
- private:
-  void Anordnen();
-  int breiten_[3] = {140, 140, 40};
-};
 
 class TSpiralis : public QMainWindow {
   Q_OBJECT
@@ -148,6 +104,8 @@ class TSpiralis : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Builds both menus, the shortcuts and the shortcut filter.
+  void BaueMenues();
   QAction* Punkt(QMenu* menu, const char* name, const QString& text, bool haken,
                  void (TSpiralis::*handler)(QObject*), int taste = 0);
   QAction* Trenner(QMenu* menu, const char* name);
@@ -157,6 +115,10 @@ class TSpiralis : public QMainWindow {
 };
 
 extern TSpiralis* spiralis;
+
+// The twin items of one setting, in the main menu and in the context menu, always
+// carry the same check mark.
+void SetzeHaken(QAction* eins, QAction* zwei, bool haken);
 
 // Ends the process at once with exit code 0: no question, no window's close handling.
 [[noreturn]] void SofortBeenden();

@@ -46,7 +46,13 @@ void ZeigeFehler(const QString& meldung) {
     QMessageBox box(QMessageBox::Critical, Titel(), text, QMessageBox::Ok);
     box.exec();
   } catch (...) {
-    // Nothing sensible is left to do when even the display fails.
+    // The display itself failed (no memory left for the box, say): the message still
+    // reaches the terminal.
+    try {
+      std::fprintf(stderr, "%s\n", qPrintable(MitPunkt(meldung)));
+    } catch (...) {
+      std::fputs("Spiralis: an error occurred that could not be shown.\n", stderr);
+    }
   }
 }
 

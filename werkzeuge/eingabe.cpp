@@ -110,6 +110,8 @@ void Tgroesse::okClick(QObject*) {
     if (plattform::Ausfuehren(this, SaveDialog)) {
       Sanduhr sanduhr(spiralis);
       plattform::Bitmap bild;
+      // Height first, then width: when both texts are bad, the message names the
+      // height's text, and users and tests see that same message every time.
       const int32_t h = plattform::StrToInt(hoehe->text());
       const int32_t w = plattform::StrToInt(breite->text());
       // A size the chosen format cannot hold fails now, not after the render.

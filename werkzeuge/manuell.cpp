@@ -102,15 +102,25 @@ void Twerte::okClick(QObject*) {
   spiralis->VorBerechnen();
 }
 
+void Twerte::Anzeigen(const rechnen::Ansicht& a, bool julia) {
+  iterationen->setText(plattform::IntToStr(a.iterationen));
+  mag_min->setText(plattform::FloatToStr(a.mag_min));
+  mag_max->setText(plattform::FloatToStr(a.mag_max));
+  imag_min->setText(plattform::FloatToStr(a.imag_min));
+  imag_max->setText(plattform::FloatToStr(a.imag_max));
+  mag_j->setText(plattform::FloatToStr(a.mag_j));
+  imag_j->setText(plattform::FloatToStr(a.imag_j));
+  for (QWidget* w : std::initializer_list<QWidget*>{mag_j, imag_j, Label6, Label7})
+    w->setEnabled(julia);
+}
+
 void Twerte::schliessenClick(QObject*) {
   hide();
-  spiralis->ManuelleEingabe1->setChecked(false);
-  spiralis->ManuelleEingabe2->setChecked(false);
+  SetzeHaken(spiralis->ManuelleEingabe1, spiralis->ManuelleEingabe2, false);
 }
 
 void Twerte::FormClose() {
-  spiralis->ManuelleEingabe1->setChecked(false);
-  spiralis->ManuelleEingabe2->setChecked(false);
+  SetzeHaken(spiralis->ManuelleEingabe1, spiralis->ManuelleEingabe2, false);
 }
 
 void Twerte::FormActivate() { schliessen->setFocus(); }

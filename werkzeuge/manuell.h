@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "rechnen/ansicht.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +17,10 @@ class Twerte : public QWidget {
   QLineEdit *iterationen, *mag_min, *mag_max, *imag_min, *imag_max, *mag_j, *imag_j;
   QPushButton *ok, *schliessen;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
+
+  // Shows the view's numbers in the edits; the Julia constant's edits and labels are
+  // enabled in Julia mode only.
+  void Anzeigen(const rechnen::Ansicht& a, bool julia);
 
   void okClick(QObject* Sender);
   void schliessenClick(QObject* Sender);

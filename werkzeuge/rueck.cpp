@@ -56,14 +56,12 @@ void Trueckschau::FormResize() {
 }
 
 void Trueckschau::FormClose() {
-  spiralis->Rueckschau1->setChecked(false);
-  spiralis->Rueckschau2->setChecked(false);
+  SetzeHaken(spiralis->Rueckschau1, spiralis->Rueckschau2, false);
 }
 
 void Trueckschau::FormKeyPress(char16_t& Key) {
   if (Key != 27) return;
-  spiralis->Rueckschau1->setChecked(false);
-  spiralis->Rueckschau2->setChecked(false);
+  SetzeHaken(spiralis->Rueckschau1, spiralis->Rueckschau2, false);
   hide();
 }
 
