@@ -28,43 +28,86 @@ namespace {
 
 using namespace rechnen;
 
-constexpr const char* Hilfe =
-    "Usage: spiralis-render [options] OUTPUT\n"
-    "\n"
-    "Renders one view of an escape-time fractal into the picture file OUTPUT: a Windows\n"
-    "bitmap when the name ends in \"bmp\", JPEG data (quality 100) for any other name.\n"
-    "The picture is the one the windowed program's export writes for the same view.\n"
-    "\n"
-    "Options:\n"
-    "  --formula z2|z3|z4|sin|cos   iteration formula (default z2)\n"
-    "  --julia RE,IM                Julia mode with the constant RE + IM i\n"
-    "                               (default: standard mode, c is each pixel's point)\n"
-    "  --view MAGMIN,MAGMAX,IMAGMIN,IMAGMAX\n"
-    "                               the plane bounds: real part of the left edge and\n"
-    "                               where the real extent reaches to, imaginary part of\n"
-    "                               the top row and where the imaginary extent reaches to\n"
-    "                               (default: the default view of formula and mode)\n"
-    "  --iterations N               iteration limit (default 50)\n"
-    "  --scheme feuer|eis|gruen|grau|random|monochrom\n"
-    "                               colour scheme (default feuer)\n"
-    "  --random-base N              base of the random scheme, 1 to 16777215\n"
-    "                               (default: the value the program starts with)\n"
-    "  --size WxH                   picture size in pixels (default 500x500)\n"
-    "  --threads N                  cores to render on, 1 to 1024 (default: all)\n"
-    "  --help                       show this text and exit\n"
-    "  --version                    show the version and exit\n"
-    "\n"
-    "Numbers use \".\" as the decimal separator whatever the locale and are read to the\n"
-    "full 80-bit precision. The picture is rendered and written in bands, so memory\n"
-    "grows with its width, not its area: posters of any size the format holds (JPEG\n"
-    "up to 65500 pixels a side, bitmaps up to 4 GB) can be made. On a terminal, a\n"
-    "render that takes longer than a second shows its progress on standard error.\n"
-    "Exit status: 0 written, 1 render or write failed (the target is left as it\n"
-    "was), 2 bad arguments (nothing written).\n"
-    "\n"
-    "Example:\n"
-    "  spiralis-render --view=-0.75,-0.74,0.095,0.105 --iterations 1000 \\\n"
-    "                  --scheme eis --size 1920x1080 seahorse.jpg\n";
+// The names --formula and --scheme take, in the order the help lists them; the first of
+// each is the default. The parser, the help text and the message for a name that is
+// none of them all read these tables.
+template <typename T>
+struct Name {
+  const char* text;
+  T wert;
+};
+
+constexpr Name<Formel> Formelnamen[] = {
+    {"z2", Formel::hoch2},  {"z3", Formel::hoch3},    {"z4", Formel::hoch4},
+    {"sin", Formel::sinus}, {"cos", Formel::kosinus},
+};
+
+constexpr Name<Farbschema> Schemanamen[] = {
+    {"feuer", Farbschema::Feuer}, {"eis", Farbschema::Eis},
+    {"gruen", Farbschema::Gruen}, {"grau", Farbschema::Grau},
+    {"random", Farbschema::Bunt}, {"monochrom", Farbschema::Monochrom},
+};
+
+static_assert(Formelnamen[0].wert == Modus{}.formel && Schemanamen[0].wert == Modus{}.schema,
+              "the help names the program's start as the default");
+
+// The names joined by `trenner`: "z2|z3|..." for the help, "z2, z3, ..." for messages.
+template <typename T, size_t N>
+std::string Namensliste(const Name<T> (&namen)[N], const char* trenner) {
+  std::string liste;
+  for (const Name<T>& n : namen) liste += (liste.empty() ? "" : trenner) + std::string(n.text);
+  return liste;
+}
+
+// One option of the help: its form, then its description from the 32nd column, on the
+// next line when the form reaches that far.
+std::string Optionzeile(const std::string& form, const std::string& beschreibung) {
+  constexpr size_t Spalte = 31;
+  std::string zeile = "  " + form;
+  zeile += zeile.size() + 3 <= Spalte ? std::string(Spalte - zeile.size(), ' ')
+                                      : "\n" + std::string(Spalte, ' ');
+  return zeile + beschreibung + "\n";
+}
+
+std::string Hilfe() {
+  return "Usage: spiralis-render [options] OUTPUT\n"
+         "\n"
+         "Renders one view of an escape-time fractal into the picture file OUTPUT: a Windows\n"
+         "bitmap when the name ends in \"bmp\", JPEG data (quality 100) for any other name.\n"
+         "The picture is the one the windowed program's export writes for the same view.\n"
+         "\n"
+         "Options:\n" +
+         Optionzeile("--formula " + Namensliste(Formelnamen, "|"),
+                     "iteration formula (default " + std::string(Formelnamen[0].text) + ")") +
+         "  --julia RE,IM                Julia mode with the constant RE + IM i\n"
+         "                               (default: standard mode, c is each pixel's point)\n"
+         "  --view MAGMIN,MAGMAX,IMAGMIN,IMAGMAX\n"
+         "                               the plane bounds: real part of the left edge and\n"
+         "                               where the real extent reaches to, imaginary part of\n"
+         "                               the top row and where the imaginary extent reaches to\n"
+         "                               (default: the default view of formula and mode)\n"
+         "  --iterations N               iteration limit (default 50)\n" +
+         Optionzeile("--scheme " + Namensliste(Schemanamen, "|"),
+                     "colour scheme (default " + std::string(Schemanamen[0].text) + ")") +
+         "  --random-base N              base of the random scheme, 1 to 16777215\n"
+         "                               (default: the value the program starts with)\n"
+         "  --size WxH                   picture size in pixels (default 500x500)\n"
+         "  --threads N                  cores to render on, 1 to 1024 (default: all)\n"
+         "  --help                       show this text and exit\n"
+         "  --version                    show the version and exit\n"
+         "\n"
+         "Numbers use \".\" as the decimal separator whatever the locale and are read to the\n"
+         "full 80-bit precision. The picture is rendered and written in bands, so memory\n"
+         "grows with its width, not its area: posters of any size the format holds (JPEG\n"
+         "up to 65500 pixels a side, bitmaps up to 4 GB) can be made. On a terminal, a\n"
+         "render that takes longer than a second shows its progress on standard error.\n"
+         "Exit status: 0 written, 1 render or write failed (the target is left as it\n"
+         "was), 2 bad arguments (nothing written).\n"
+         "\n"
+         "Example:\n"
+         "  spiralis-render --view=-0.75,-0.74,0.095,0.105 --iterations 1000 \\\n"
+         "                  --scheme eis --size 1920x1080 seahorse.jpg\n";
+}
 
 struct Argumentfehler {
   std::string text;
@@ -72,6 +115,16 @@ struct Argumentfehler {
 
 [[noreturn]] void Falsch(const std::string& option, const QString& grund) {
   throw Argumentfehler{option + ": " + grund.toStdString()};
+}
+
+// The value a table gives the name, or the message that lists every name it holds.
+template <typename T, size_t N>
+T Benannt(const std::string& option, const Name<T> (&namen)[N], const std::string& wert) {
+  for (const Name<T>& n : namen)
+    if (wert == n.text) return n.wert;
+  Falsch(option, QStringLiteral("'%1' is none of %2")
+                     .arg(QString::fromLocal8Bit(wert.c_str()),
+                          QString::fromStdString(Namensliste(namen, ", "))));
 }
 
 long double Zahl(const std::string& option, const QString& text) {
@@ -217,7 +270,7 @@ Auftrag Lies(int argc, char** argv) {
       hat_wert = true;
     }
     if (option == "--help") {
-      std::fputs(Hilfe, stdout);
+      std::fputs(Hilfe().c_str(), stdout);
       std::exit(0);
     }
     if (option == "--version") {
@@ -234,12 +287,7 @@ Auftrag Lies(int argc, char** argv) {
     }
     const QString text = QString::fromLocal8Bit(wert.c_str());
     if (option == "--formula") {
-      if (wert == "z2") a.modus.formel = Formel::hoch2;
-      else if (wert == "z3") a.modus.formel = Formel::hoch3;
-      else if (wert == "z4") a.modus.formel = Formel::hoch4;
-      else if (wert == "sin") a.modus.formel = Formel::sinus;
-      else if (wert == "cos") a.modus.formel = Formel::kosinus;
-      else Falsch(option, QStringLiteral("'%1' is none of z2, z3, z4, sin, cos").arg(text));
+      a.modus.formel = Benannt(option, Formelnamen, wert);
     } else if (option == "--julia") {
       julia = Zahlen(option, text, 2);
     } else if (option == "--view") {
@@ -247,16 +295,7 @@ Auftrag Lies(int argc, char** argv) {
     } else if (option == "--iterations") {
       iterationen = Ganzzahl(option, text, INT32_MIN, INT32_MAX);
     } else if (option == "--scheme") {
-      if (wert == "feuer") a.modus.schema = Farbschema::Feuer;
-      else if (wert == "eis") a.modus.schema = Farbschema::Eis;
-      else if (wert == "gruen") a.modus.schema = Farbschema::Gruen;
-      else if (wert == "grau") a.modus.schema = Farbschema::Grau;
-      else if (wert == "random") a.modus.schema = Farbschema::Bunt;
-      else if (wert == "monochrom") a.modus.schema = Farbschema::Monochrom;
-      else
-        Falsch(option,
-               QStringLiteral("'%1' is none of feuer, eis, gruen, grau, random, monochrom")
-                   .arg(text));
+      a.modus.schema = Benannt(option, Schemanamen, wert);
     } else if (option == "--random-base") {
       zufall = Ganzzahl(option, text, 1, ZufallMax);
     } else if (option == "--size") {
