@@ -68,8 +68,7 @@ int32_t Punkt(const Ansicht& a, const Modus& modus, long double x, long double y
 
 int64_t Berechnen(const Ansicht& a, const Modus& modus, int32_t width, int32_t height,
                   Bild& bild) {
-  bild.SetzeBreite(width);
-  bild.SetzeHoehe(height);
+  bild.SetzeGroesse(width, height);
   const long double m = Massstab(a, width, height);
   if (!(m > 0) || !std::isfinite(m)) return 0;
   int64_t summe = 0;

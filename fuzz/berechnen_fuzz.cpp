@@ -98,8 +98,6 @@ class Zeilenbild final : public rechnen::Bild {
   ~Zeilenbild() override { Freigeben(); }
   int32_t Breite() const override { return breite_; }
   int32_t Hoehe() const override { return hoehe_; }
-  void SetzeBreite(int32_t breite) override { Groesse(breite, hoehe_); }
-  void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
   Farbe Pixel(int32_t x, int32_t y) const override {
     return Innen(x, y) ? speicher_[Index(x, y)] : rechnen::Schwarz;
   }
@@ -111,7 +109,7 @@ class Zeilenbild final : public rechnen::Bild {
                                rechnen::Pixelformat::BBGGRR};
   }
 
-  void Groesse(int32_t breite, int32_t hoehe) {
+  void SetzeGroesse(int32_t breite, int32_t hoehe) override {
     breite = std::max(breite, 0);
     hoehe = std::max(hoehe, 0);
     std::vector<uint32_t> neu(size_t(breite + 2 * Rand) * size_t(hoehe + 2 * Rand), Zaun);
@@ -164,8 +162,7 @@ class Einzelbild final : public rechnen::Bild {
  public:
   int32_t Breite() const override { return bild_.Breite(); }
   int32_t Hoehe() const override { return bild_.Hoehe(); }
-  void SetzeBreite(int32_t breite) override { bild_.SetzeBreite(breite); }
-  void SetzeHoehe(int32_t hoehe) override { bild_.SetzeHoehe(hoehe); }
+  void SetzeGroesse(int32_t breite, int32_t hoehe) override { bild_.SetzeGroesse(breite, hoehe); }
   Farbe Pixel(int32_t x, int32_t y) const override { return bild_.Pixel(x, y); }
   void SetzePixel(int32_t x, int32_t y, Farbe farbe) override {
     if (x < 0 || y < 0 || x >= Breite() || y >= Hoehe())
@@ -236,21 +233,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rechnen::Bild* bild = nullptr;
   switch (art % 3) {
     case 0:
-      zeilen.Groesse(alt_w, alt_h);
+      zeilen.SetzeGroesse(alt_w, alt_h);
       bild = &zeilen;
       break;
     case 1:
-      bitmap.Groesse(alt_w, alt_h);
+      bitmap.SetzeGroesse(alt_w, alt_h);
       bild = &bitmap;
       break;
     default:
-      speicher.Groesse(alt_w, alt_h);
+      speicher.SetzeGroesse(alt_w, alt_h);
       bild = &speicher;
       break;
   }
   Einzelbild einzeln;
-  einzeln.SetzeBreite(alt_w);
-  einzeln.SetzeHoehe(alt_h);
+  einzeln.SetzeGroesse(alt_w, alt_h);
   rechnen::Speicherbild schlicht(alt_w, alt_h);
   for (int32_t y = 0; y < alt_h; ++y)
     for (int32_t x = 0; x < alt_w; ++x) {

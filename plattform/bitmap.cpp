@@ -39,7 +39,7 @@ QImage NeuesBild(int32_t breite, int32_t hoehe, QImage::Format format) {
   return bild;
 }
 
-Bitmap::Bitmap(int32_t breite, int32_t hoehe) { Groesse(breite, hoehe); }
+Bitmap::Bitmap(int32_t breite, int32_t hoehe) { SetzeGroesse(breite, hoehe); }
 
 rechnen::Farbe Bitmap::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= breite_ || y >= hoehe_) return rechnen::Schwarz;
@@ -60,7 +60,7 @@ std::optional<rechnen::Zeilenziel> Bitmap::Zeilenspeicher() {
                              rechnen::Pixelformat::XRGB};
 }
 
-void Bitmap::Groesse(int32_t breite, int32_t hoehe) {
+void Bitmap::SetzeGroesse(int32_t breite, int32_t hoehe) {
   breite = std::max(breite, 0);
   hoehe = std::max(hoehe, 0);
   if (breite == breite_ && hoehe == hoehe_) return;

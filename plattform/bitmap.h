@@ -12,10 +12,10 @@ class QPainter;
 
 namespace plattform {
 
-// 32 bits a pixel, like a true-colour display. Sized width first, then height;
-// resizing keeps the old pixels at the top left and fills the rest white. An image
-// that cannot be had throws Fehler with the system's reason ("Out of system
-// resources" when there is none) and leaves the old one as it was.
+// 32 bits a pixel, like a true-colour display. Resizing sets width and height in one
+// step with at most one new QImage, keeps the old pixels at the top left and fills the
+// rest white. An image that cannot be had throws Fehler with the system's reason ("Out
+// of system resources" when there is none) and leaves the old one as it was.
 class Bitmap final : public rechnen::Bild {
  public:
   Bitmap() = default;
@@ -23,14 +23,13 @@ class Bitmap final : public rechnen::Bild {
 
   int32_t Breite() const override { return breite_; }
   int32_t Hoehe() const override { return hoehe_; }
-  void SetzeBreite(int32_t breite) override { Groesse(breite, hoehe_); }
-  void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
+  void SetzeGroesse(int32_t breite, int32_t hoehe) override;
   rechnen::Farbe Pixel(int32_t x, int32_t y) const override;
   void SetzePixel(int32_t x, int32_t y, rechnen::Farbe farbe) override;
   // The QImage's rows, 0xFFRRGGBB each pixel; none while the image is empty.
   std::optional<rechnen::Zeilenziel> Zeilenspeicher() override;
 
-  void Groesse(int32_t breite, int32_t hoehe);
+  void Groesse(int32_t breite, int32_t hoehe) { SetzeGroesse(breite, hoehe); }
   bool Leer() const { return breite_ <= 0 || hoehe_ <= 0; }
   // Null while the image is empty.
   const QImage& Bild() const { return bild_; }

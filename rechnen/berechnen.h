@@ -9,15 +9,12 @@
 
 namespace rechnen {
 
-// Sizes the image (width, then height) and draws the view as the walk column by
-// column, each column from the top, with the plane point accumulated step by step,
+// Sizes the image (width and height in one step) and draws the view as the walk column
+// by column, each column from the top, with the plane point accumulated step by step,
 // would draw it (see Raster). A view whose scale is NaN draws nothing; a step too small
 // to move the point any further ends the walk where it is. Mapping arithmetic that
 // overflows, divides by zero or is invalid throws Gleitkommafehler before any pixel is
 // drawn.
 void Berechnen(const Ansicht& a, const Modus& modus, int32_t width, int32_t height, Bild& bild);
-
-// The count of one plane point under the view's limit and Julia constant.
-int32_t Iterationszahl(const Ansicht& a, const Modus& modus, long double x, long double y);
 
 }  // namespace rechnen

@@ -8,7 +8,7 @@
 
 namespace rechnen {
 
-Speicherbild::Speicherbild(int32_t breite, int32_t hoehe) { Groesse(breite, hoehe); }
+Speicherbild::Speicherbild(int32_t breite, int32_t hoehe) { SetzeGroesse(breite, hoehe); }
 
 Farbe Speicherbild::Pixel(int32_t x, int32_t y) const {
   if (!Innen(x, y)) return Schwarz;
@@ -24,7 +24,7 @@ std::optional<Zeilenziel> Speicherbild::Zeilenspeicher() {
   return Zeilenziel{pixel_.data(), breite_, 0, hoehe_, Pixelformat::BBGGRR};
 }
 
-void Speicherbild::Groesse(int32_t breite, int32_t hoehe) {
+void Speicherbild::SetzeGroesse(int32_t breite, int32_t hoehe) {
   breite = std::max(breite, 0);
   hoehe = std::max(hoehe, 0);
   if (breite == breite_ && hoehe == hoehe_) return;

@@ -30,15 +30,16 @@ struct Zeilenziel {
   Pixelformat format = Pixelformat::BBGGRR;
 };
 
-// What the rasteriser needs of an image. Resizing keeps the old pixels at the top left
-// and fills the rest with white; writes outside the image are ignored.
+// What the rasteriser needs of an image. Resizing sets width and height in one step
+// (a size below 0 counts as 0), keeps the old pixels at the top left and fills the rest
+// with white; a size that cannot be had leaves the image as it was. Writes outside the
+// image are ignored.
 class Bild {
  public:
   virtual ~Bild() = default;
   virtual int32_t Breite() const = 0;
   virtual int32_t Hoehe() const = 0;
-  virtual void SetzeBreite(int32_t breite) = 0;
-  virtual void SetzeHoehe(int32_t hoehe) = 0;
+  virtual void SetzeGroesse(int32_t breite, int32_t hoehe) = 0;
   virtual Farbe Pixel(int32_t x, int32_t y) const = 0;
   virtual void SetzePixel(int32_t x, int32_t y, Farbe farbe) = 0;
   // The whole picture's row memory, valid until the next resize, for images that keep
@@ -55,13 +56,13 @@ class Speicherbild final : public Bild {
 
   int32_t Breite() const override { return breite_; }
   int32_t Hoehe() const override { return hoehe_; }
-  void SetzeBreite(int32_t breite) override { Groesse(breite, hoehe_); }
-  void SetzeHoehe(int32_t hoehe) override { Groesse(breite_, hoehe); }
+  // Within the memory the image already has, without fresh memory; otherwise with one
+  // allocation.
+  void SetzeGroesse(int32_t breite, int32_t hoehe) override;
   Farbe Pixel(int32_t x, int32_t y) const override;
   void SetzePixel(int32_t x, int32_t y, Farbe farbe) override;
   std::optional<Zeilenziel> Zeilenspeicher() override;
 
-  void Groesse(int32_t breite, int32_t hoehe);
   const std::vector<Farbe>& Pixeldaten() const { return pixel_; }
 
  private:

@@ -66,7 +66,6 @@ int Kerne() {
   return n > 0 ? n : omp_get_num_procs();
 }
 
-
 // What every pixel of one render shares.
 struct Kontext {
   const int32_t* spalte_px;
@@ -78,66 +77,6 @@ struct Kontext {
   int32_t zufall;
   Farbschema schema;
 };
-
-// The exact-repeat test compares each value of a window of Fenster iterations with
-// the snapshot taken at the window's start, so any cycle of period up to Fenster is
-// found in the first window after the orbit has settled on it. The stretches between
-// windows grow from ErsterAbstand to GroessterAbstand iterations, so the compares cost
-// little once an orbit runs long.
-constexpr int32_t Fenster = 64;
-constexpr int32_t ErsterAbstand = 192;
-constexpr int32_t GroessterAbstand = 4096;
-
-// The count of one point, exactly as the plain walk's loop gives it: the escape test
-// on z_i, then the limit, then the step. Ends early only where the count is known to
-// be the limit: a bit-for-bit repeat of an earlier value (the orbit then runs through
-// values that all passed the escape test, for ever), or a value inside the trap.
-//
-// One orbit at a time: the x87 stack has eight registers, and one z^2 orbit already
-// keeps z, c, the two squares, their sum and the radius in them. Interleaving two
-// orbits makes the compiler spill 80-bit values through memory, whose loads and stores
-// cost several times an arithmetic operation on this unit: measured slower than one.
-template <Formel F, bool Julia>
-inline int32_t Zaehle(long double x, long double y, long double cr, long double ci,
-                      int32_t limit, const Falle* falle) {
-  if (limit <= 0) return 0;
-  long double zr = x, zi = y;
-  int32_t i = 0;
-  const auto schritt = [&] {
-    long double nr, ni;
-    Schritt<F>(zr, zi, nr, ni);
-    if constexpr (Julia) {
-      zr = nr + cr;
-      zi = ni + ci;
-    } else {
-      zr = nr + x;
-      zi = ni + y;
-    }
-  };
-  for (int32_t abstand = ErsterAbstand;; abstand = std::min(2 * abstand, GroessterAbstand)) {
-    // A stretch without compares.
-    const int32_t halt = i + std::min(abstand, limit - i);
-    for (;;) {
-      if (zr * zr + zi * zi >= 4) return i;
-      if (i == halt) break;
-      schritt();
-      ++i;
-    }
-    if (i >= limit) return i;
-    if (falle && Gefangen(*falle, zr, zi)) return limit;
-    // A window compared with its first value.
-    const long double sr = zr, si = zi;
-    const int32_t ende = i + std::min(Fenster, limit - i);
-    for (;;) {
-      if (zr * zr + zi * zi >= 4) return i;
-      if (i == ende) break;
-      schritt();
-      ++i;
-      if (zr == sr && zi == si) return limit;
-    }
-    if (i >= limit) return i;
-  }
-}
 
 // The pixels s0 .. s1 of one row.
 template <Formel F, bool Julia, Pixelformat P>
@@ -152,12 +91,12 @@ void Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, si
       if (falle.aktiv && Gefangen(falle, x, y))
         i = voll;
       else
-        i = Zaehle<F, Julia>(x, y, x, y, limit, falle.aktiv ? &falle : nullptr);
+        i = Iteriere<F, Julia>(x, y, x, y, limit, falle.aktiv ? &falle : nullptr);
     } else if constexpr (F == Formel::hoch2) {
       const Falle* falle = k.julia_falle.aktiv ? &k.julia_falle : nullptr;
-      i = falle && Gefangen(*falle, x, y) ? voll : Zaehle<F, Julia>(x, y, k.jr, k.ji, limit, falle);
+      i = falle && Gefangen(*falle, x, y) ? voll : Iteriere<F, Julia>(x, y, k.jr, k.ji, limit, falle);
     } else {
-      i = Zaehle<F, Julia>(x, y, k.jr, k.ji, limit, nullptr);
+      i = Iteriere<F, Julia>(x, y, k.jr, k.ji, limit, nullptr);
     }
     const Farbe f = k.farben ? k.farben[i] : Pixelfarbe(i, limit, k.zufall, k.schema);
     reihe[k.spalte_px[s]] = Wandle<P>(f);
@@ -273,23 +212,13 @@ void Raster::Zeichne(const Zeilenziel& ziel) const {
                                             [](int32_t p, int64_t e) { return p < e; }) -
                            zp.begin());
   if (z0 >= z1) return;
-  const auto mit = [&]<bool Julia, Pixelformat P>() {
-    switch (modus_.formel) {
-      case Formel::hoch2: return ZeichneMit<Formel::hoch2, Julia, P>(ziel, z0, z1);
-      case Formel::hoch3: return ZeichneMit<Formel::hoch3, Julia, P>(ziel, z0, z1);
-      case Formel::hoch4: return ZeichneMit<Formel::hoch4, Julia, P>(ziel, z0, z1);
-      case Formel::sinus: return ZeichneMit<Formel::sinus, Julia, P>(ziel, z0, z1);
-      case Formel::kosinus: return ZeichneMit<Formel::kosinus, Julia, P>(ziel, z0, z1);
-    }
-  };
   const bool xrgb = ziel.format == Pixelformat::XRGB;
-  if (modus_.julia) {
-    if (xrgb) mit.template operator()<true, Pixelformat::XRGB>();
-    else mit.template operator()<true, Pixelformat::BBGGRR>();
-  } else {
-    if (xrgb) mit.template operator()<false, Pixelformat::XRGB>();
-    else mit.template operator()<false, Pixelformat::BBGGRR>();
-  }
+  MitFormel(modus_, [&]<Formel F, bool Julia>() {
+    if (xrgb)
+      ZeichneMit<F, Julia, Pixelformat::XRGB>(ziel, z0, z1);
+    else
+      ZeichneMit<F, Julia, Pixelformat::BBGGRR>(ziel, z0, z1);
+  });
 }
 
 void Raster::ZeichneEinzeln(Bild& bild) const {

@@ -22,8 +22,7 @@ TEST(Bitmap, ResizeKeepsTopLeftAndFillsWhite) {
   Bitmap b(3, 2);
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 3; ++x) b.SetzePixel(x, y, RGB(10 * x, 20 * y, 7));
-  b.SetzeBreite(5);
-  b.SetzeHoehe(4);
+  b.SetzeGroesse(5, 4);
   ASSERT_EQ(b.Breite(), 5);
   ASSERT_EQ(b.Hoehe(), 4);
   for (int32_t y = 0; y < 4; ++y)
@@ -31,10 +30,10 @@ TEST(Bitmap, ResizeKeepsTopLeftAndFillsWhite) {
       EXPECT_EQ(b.Pixel(x, y), x < 3 && y < 2 ? RGB(10 * x, 20 * y, 7) : rechnen::Weiss)
           << x << "," << y;
   // Through an empty height and back: nothing survives.
-  b.SetzeHoehe(0);
+  b.SetzeGroesse(5, 0);
   EXPECT_TRUE(b.Leer());
   EXPECT_EQ(b.Breite(), 5);
-  b.SetzeHoehe(1);
+  b.SetzeGroesse(5, 1);
   EXPECT_EQ(b.Pixel(0, 0), rechnen::Weiss);
 }
 
@@ -59,12 +58,13 @@ TEST(Bitmap, SizeThatCannotBeHadIsAnErrorAndKeepsTheImage) {
     Bitmap b(2, 2);
     b.SetzePixel(1, 1, 0x123456);
     try {
-      b.Groesse(w, h);
+      b.SetzeGroesse(w, h);
       ADD_FAILURE() << "no error";
     } catch (const Fehler& e) {
       EXPECT_EQ(e.Meldung(), QString::fromLocal8Bit(std::strerror(ENOMEM)));
     }
     EXPECT_EQ(b.Breite(), 2);
+    EXPECT_EQ(b.Hoehe(), 2);
     EXPECT_EQ(b.Pixel(1, 1), 0x123456u);
   }
 }
@@ -80,8 +80,15 @@ TEST(Bitmap, DrawsTheSamePictureAsTheMemoryImage) {
   rechnen::Berechnen(a, modus, 97, 61, speicher);
   ASSERT_EQ(bitmap.Breite(), 97);
   ASSERT_EQ(bitmap.Hoehe(), 61);
+  // Through the bitmap's own reading and through Qt's: 0x00BBGGRR becomes 0xFFRRGGBB.
   for (int32_t y = 0; y < 61; ++y)
-    for (int32_t x = 0; x < 97; ++x) ASSERT_EQ(bitmap.Pixel(x, y), speicher.Pixel(x, y));
+    for (int32_t x = 0; x < 97; ++x) {
+      const Farbe f = speicher.Pixel(x, y);
+      ASSERT_EQ(bitmap.Pixel(x, y), f) << x << "," << y;
+      ASSERT_EQ(bitmap.Bild().pixel(x, y),
+                0xFF000000u | (f & 0xFF) << 16 | (f & 0xFF00) | (f >> 16 & 0xFF))
+          << x << "," << y;
+    }
 }
 
 TEST(ZeichneGestreckt, RepeatsPixelsWithoutSmoothing) {

@@ -4,14 +4,15 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "grundlinie.h"
 #include "rechnen/berechnen.h"
 #include "rechnen/gleitkomma.h"
 #include "rechnen/formeln.h"
-#include "rechnen/pixelfarbe.h"
 #include "rechnen/reset.h"
 
 namespace {
@@ -30,11 +31,24 @@ Ansicht Standard(Modus modus, int32_t limit = 50) {
 
 Modus Mit(Formel f, bool julia = false, Farbschema s = Farbschema::Feuer) { return {f, julia, s}; }
 
-// Grau at limit 50 gives every count its own grey, so counts can be read back.
+// Grau at limit 50 gives the count i the grey g = Round(i / 50 * 255) = Round(5.1 i),
+// each count its own, so counts can be read back: g lies within 0.5 of 5.1 i, so i is the
+// whole number nearest to g / 5.1, which (10 g + 25) / 51 gives. -1 for a colour that is
+// no grey or lies further from 5.1 i.
 int32_t ZaehlungAusGrau(Farbe f) {
-  for (int32_t i = 0; i <= 50; ++i)
-    if (Pixelfarbe(i, 50, 1, Farbschema::Grau) == f) return i;
-  return -1;
+  const int32_t g = int32_t(f & 0xFF);
+  if (f != Farbe(g) * 0x010101u) return -1;
+  const int32_t i = (10 * g + 25) / 51;
+  return std::abs(10 * g - 51 * i) <= 5 ? i : -1;
+}
+
+// The count of one point through the kernel the rasteriser picks for the mode.
+int32_t Zaehlung(const Ansicht& a, const Modus& modus, long double x, long double y) {
+  int32_t i = -1;
+  MitFormel(modus, [&]<Formel F, bool Julia>() {
+    i = Iteriere<F, Julia>(x, y, a.mag_j, a.imag_j, a.iterationen);
+  });
+  return i;
 }
 
 TEST(Berechnen, CountsOfKnownPixelsInTheDefaultView) {
@@ -68,20 +82,24 @@ struct Geometrie {
   const char* name;
   int32_t breite, hoehe;
   long double mag_min, mag_max, imag_min, imag_max;
+  long double massstab;  // pixels per plane unit
 };
 
 TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
   const Geometrie faelle[] = {
-      // Real parts -2 to 1, imaginary parts -1.5 to 1.5.
-      {"square", 384, 384, -2, 1, -1.5L, 1.5L},
-      // Equal extents: the height decides, so the columns run on to the real part 3 ...
-      {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L},
-      // ... or stop at -0.2.
-      {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L},
-      // The wider real extent decides; the rows run on down to 3.5i.
-      {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L},
-      // The view starts at the minimum fields, -2 and -2, and runs upward from there.
-      {"reversed bounds", 256, 256, -2, -6, -2, -6},
+      // Real parts -2 to 1, imaginary parts -1.5 to 1.5: 384 / 3 = 128.
+      {"square", 384, 384, -2, 1, -1.5L, 1.5L, 128},
+      // Equal extents: the height decides, 300 / 3 = 100, so the columns run on to the
+      // real part -2 + 500 / 100 = 3 ...
+      {"wide image, tie of extents", 500, 300, -2, 1, -1.5L, 1.5L, 100},
+      // ... or, at 500 / 3 = 166.67, stop at -2 + 300 / (500 / 3) = -0.2.
+      {"tall image, tie of extents", 300, 500, -2, 1, -1.5L, 1.5L, 166.666666666666666667L},
+      // The wider real extent decides, 400 / 4 = 100; the rows run on down to
+      // -0.5 + 400 / 100 = 3.5i.
+      {"wider view than image", 400, 400, -2, 2, -0.5L, 0.5L, 100},
+      // The view starts at the minimum fields, -2 and -2, and runs upward from there:
+      // both extents 4, so 256 / 4 = 64.
+      {"reversed bounds", 256, 256, -2, -6, -2, -6, 64},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -96,9 +114,7 @@ TEST(Berechnen, EveryPixelShowsItsPlanePoint) {
     Berechnen(a, modus, f.breite, f.hoehe, bild);
     ASSERT_EQ(bild.Breite(), f.breite);
     ASSERT_EQ(bild.Hoehe(), f.hoehe);
-    const long double e_re = std::fabs(f.mag_max - f.mag_min);
-    const long double e_im = std::fabs(f.imag_max - f.imag_min);
-    const long double m = e_re > e_im ? f.breite / e_re : f.hoehe / e_im;
+    const long double m = f.massstab;
     int falsch = 0;
     for (int32_t y = 0; y < f.hoehe; ++y) {
       for (int32_t x = 0; x < f.breite; ++x) {
@@ -160,7 +176,11 @@ TEST(Iterationszahl, ExactOrbits) {
     SCOPED_TRACE(f.name);
     Ansicht a;
     a.iterationen = 50;
-    EXPECT_EQ(Iterationszahl(a, Mit(f.formel), f.re, f.im), f.zaehlung);
+    EXPECT_EQ(Zaehlung(a, Mit(f.formel), f.re, f.im), f.zaehlung);
+    // Far beyond the first stretch without compares: the orbits that stay end on an
+    // exact repeat with the limit, the others escape as before.
+    a.iterationen = 100000;
+    EXPECT_EQ(Zaehlung(a, Mit(f.formel), f.re, f.im), f.zaehlung == 50 ? 100000 : f.zaehlung);
   }
 }
 
@@ -198,7 +218,7 @@ TEST(Iterationszahl, AgreesWithComplexArithmeticOnAGrid) {
             z = fo.f(z) + c;
             ++i;
           }
-          if (Iterationszahl(a, modus, re, im) != i && ++falsch <= 10)
+          if (Zaehlung(a, modus, re, im) != i && ++falsch <= 10)
             ADD_FAILURE() << "formula " << int(fo.formel) << " julia " << julia << " at ("
                           << double(re) << ", " << double(im) << "): reference " << i;
         }
@@ -208,15 +228,64 @@ TEST(Iterationszahl, AgreesWithComplexArithmeticOnAGrid) {
   EXPECT_EQ(falsch, 0);
 }
 
+// sinh and cosh of the imaginary part, from the exponentials: exactly 0 and 1 for
+// |zi| <= 1e-16, so the sine and cosine formulas give sin(zr) * 1, cos(zr) * 0 and
+// cos(zr) * 1, (-sin(zr)) * 0 there, the zeros signed as the products make them.
 TEST(Formeln, HyperbolicFunctionsAreExactNearZero) {
-  for (long double zi : {0.0L, 1e-17L, -1e-17L, 1e-16L, -1e-16L}) {
-    SCOPED_TRACE(double(zi));
-    EXPECT_EQ(Cosh(zi), 1.0L);
-    EXPECT_EQ(Sinh(zi), 0.0L);
+  const auto sh = [](long double t) { return (std::exp(t) - std::exp(-t)) / 2; };
+  const auto ch = [](long double t) { return (std::exp(t) + std::exp(-t)) / 2; };
+  const struct {
+    long double zr;
+    bool sinus_negativ, kosinus_negativ;  // the sign of ni's zero in each formula
+  } reale[] = {
+      {0.7L, false, true},   // cos > 0, -sin < 0
+      {2.0L, true, true},    // cos < 0, -sin < 0
+      {-0.7L, false, false}, // cos > 0, -sin > 0
+      {-2.0L, true, false},  // cos < 0, -sin > 0
+  };
+  for (const auto& r : reale) {
+    const long double zr = r.zr;
+    for (long double zi : {0.0L, -0.0L, 1e-17L, -1e-17L, 1e-16L, -1e-16L}) {
+      SCOPED_TRACE(testing::Message() << "zr " << double(zr) << " zi " << double(zi));
+      long double nr, ni;
+      Schritt<Formel::sinus>(zr, zi, nr, ni);
+      EXPECT_EQ(nr, std::sin(zr));
+      EXPECT_EQ(ni, 0);
+      EXPECT_EQ(std::signbit(ni), r.sinus_negativ);
+      Schritt<Formel::kosinus>(zr, zi, nr, ni);
+      EXPECT_EQ(nr, std::cos(zr));
+      EXPECT_EQ(ni, 0);
+      EXPECT_EQ(std::signbit(ni), r.kosinus_negativ);
+    }
+    // Just above the cut-off and well above it: the exponentials' values, bit for bit.
+    const long double knapp = std::nextafter(1e-16L, 1.0L);
+    for (long double zi : {knapp, -knapp, 2e-16L, -2e-16L, 0.5L, -1.25L}) {
+      SCOPED_TRACE(testing::Message() << "zr " << double(zr) << " zi " << double(zi));
+      long double nr, ni;
+      Schritt<Formel::sinus>(zr, zi, nr, ni);
+      EXPECT_EQ(nr, std::sin(zr) * ch(zi));
+      EXPECT_EQ(ni, std::cos(zr) * sh(zi));
+      EXPECT_NE(ni, 0);
+      Schritt<Formel::kosinus>(zr, zi, nr, ni);
+      EXPECT_EQ(nr, std::cos(zr) * ch(zi));
+      EXPECT_EQ(ni, (-std::sin(zr)) * sh(zi));
+      EXPECT_NE(ni, 0);
+    }
   }
-  EXPECT_NE(Sinh(2e-16L), 0.0L);
-  EXPECT_NEAR(double(Cosh(1)), std::cosh(1.0), 1e-15);
-  EXPECT_NEAR(double(Sinh(-1)), std::sinh(-1.0), 1e-15);
+  // The exponentials against the library's sinh and cosh. Near 0 both exponentials are
+  // rounded to 2^-64 of 1 and their difference of about 2 zi keeps that absolute error:
+  // up to 5.5e-20 against sinh(1e-16) = 1e-16, a relative 5.5e-4. Further out the error
+  // is a few units of the last place.
+  for (long double zi : {std::nextafter(1e-16L, 1.0L), 2e-16L, -3e-16L, 1e-10L}) {
+    SCOPED_TRACE(double(zi));
+    EXPECT_LE(std::fabs(sh(zi) / std::sinh(zi) - 1), 1e-3L);
+    EXPECT_LE(std::fabs(ch(zi) - 1), 1e-18L);
+  }
+  for (long double zi : {0.5L, -1.25L, 1.9L}) {
+    SCOPED_TRACE(double(zi));
+    EXPECT_LE(std::fabs(sh(zi) / std::sinh(zi) - 1), 1e-17L);
+    EXPECT_LE(std::fabs(ch(zi) / std::cosh(zi) - 1), 1e-17L);
+  }
   // The sine formula keeps a real orbit real.
   long double nr, ni;
   Schritt<Formel::sinus>(0.7L, 0, nr, ni);
@@ -485,16 +554,56 @@ TEST(Berechnen, LimitZeroOrBelowPaintsEverythingBlack) {
   }
 }
 
+// An in-memory image that counts its resizes.
+class Zaehlbild final : public Bild {
+ public:
+  int32_t Breite() const override { return innen.Breite(); }
+  int32_t Hoehe() const override { return innen.Hoehe(); }
+  void SetzeGroesse(int32_t b, int32_t h) override {
+    ++groessen;
+    innen.SetzeGroesse(b, h);
+  }
+  Farbe Pixel(int32_t x, int32_t y) const override { return innen.Pixel(x, y); }
+  void SetzePixel(int32_t x, int32_t y, Farbe f) override { innen.SetzePixel(x, y, f); }
+  std::optional<Zeilenziel> Zeilenspeicher() override { return innen.Zeilenspeicher(); }
+  Speicherbild innen;
+  int groessen = 0;
+};
+
+// One resize per render, width and height together, whatever the render then does:
+// draw, draw nothing, or fail on the mapping's arithmetic.
 TEST(Berechnen, ResizesTheImageItIsGiven) {
   const Modus modus = Mit(Formel::hoch2);
-  Ansicht a = Standard(modus);
-  Speicherbild bild(3, 3);
-  Berechnen(a, modus, 40, 25, bild);
-  EXPECT_EQ(bild.Breite(), 40);
-  EXPECT_EQ(bild.Hoehe(), 25);
-  Berechnen(a, modus, 8, 60, bild);
-  EXPECT_EQ(bild.Breite(), 8);
-  EXPECT_EQ(bild.Hoehe(), 60);
+  const Ansicht a = Standard(modus);
+  Ansicht punkt = a;  // both extents 0: the step divides by zero
+  punkt.mag_max = punkt.mag_min;
+  punkt.imag_max = punkt.imag_min;
+  const struct {
+    const char* name;
+    const Ansicht& ansicht;
+    int32_t breite, hoehe;
+    int32_t bild_breite, bild_hoehe;
+    bool wirft;
+  } faelle[] = {
+      {"larger", a, 40, 25, 40, 25, false},
+      {"narrower and taller", a, 8, 60, 8, 60, false},
+      {"no width", a, 0, 10, 0, 10, false},
+      {"negative sizes", a, -5, -3, 0, 0, false},
+      {"mapping fails", punkt, 12, 7, 12, 7, true},
+  };
+  Zaehlbild bild;
+  bild.innen.SetzeGroesse(3, 3);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    bild.groessen = 0;
+    if (f.wirft)
+      EXPECT_THROW(Berechnen(f.ansicht, modus, f.breite, f.hoehe, bild), Gleitkommafehler);
+    else
+      Berechnen(f.ansicht, modus, f.breite, f.hoehe, bild);
+    EXPECT_EQ(bild.groessen, 1);
+    EXPECT_EQ(bild.Breite(), f.bild_breite);
+    EXPECT_EQ(bild.Hoehe(), f.bild_hoehe);
+  }
 }
 
 }  // namespace

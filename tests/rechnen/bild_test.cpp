@@ -14,22 +14,22 @@ TEST(Speicherbild, ResizeKeepsTopLeftAndFillsWhite) {
   Speicherbild b(3, 2);
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 3; ++x) b.SetzePixel(x, y, RGB(x, y, 7));
-  b.SetzeBreite(5);
-  b.SetzeHoehe(4);
+  b.SetzeGroesse(5, 4);
   ASSERT_EQ(b.Breite(), 5);
   ASSERT_EQ(b.Hoehe(), 4);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 5; ++x)
       EXPECT_EQ(b.Pixel(x, y), x < 3 && y < 2 ? RGB(x, y, 7) : Weiss) << x << "," << y;
-  b.SetzeBreite(2);
-  b.SetzeHoehe(1);
+  b.SetzeGroesse(2, 1);
   EXPECT_EQ(b.Pixeldaten(), (std::vector<Farbe>{RGB(0, 0, 7), RGB(1, 0, 7)}));
 }
 
-// Sizes that fit the memory an image already had move the rows in place; the result
-// must be the same as ever: the old pixels at the top left, white elsewhere.
+// Sizes that fit the memory an image already had move the rows in place, without fresh
+// memory; the result must be the same as ever: the old pixels at the top left, white
+// elsewhere.
 TEST(Speicherbild, ResizingWithinItsMemoryKeepsTheRule) {
   Speicherbild b(9, 7);
+  const Farbe* const speicher = b.Pixeldaten().data();
   const auto male = [&] {
     for (int32_t y = 0; y < b.Hoehe(); ++y)
       for (int32_t x = 0; x < b.Breite(); ++x) b.SetzePixel(x, y, RGB(x, y, 1));
@@ -41,8 +41,8 @@ TEST(Speicherbild, ResizingWithinItsMemoryKeepsTheRule) {
     SCOPED_TRACE(testing::Message() << s.breite << " x " << s.hoehe);
     male();
     const int32_t alt_b = b.Breite(), alt_h = b.Hoehe();
-    b.SetzeBreite(s.breite);
-    b.SetzeHoehe(s.hoehe);
+    b.SetzeGroesse(s.breite, s.hoehe);
+    EXPECT_EQ(b.Pixeldaten().data(), speicher);
     ASSERT_EQ(b.Breite(), s.breite);
     ASSERT_EQ(b.Hoehe(), s.hoehe);
     ASSERT_EQ(b.Pixeldaten().size(), size_t(s.breite) * size_t(s.hoehe));
@@ -65,12 +65,12 @@ TEST(Speicherbild, WritesAndReadsOutsideAreHarmless) {
 // to move, and the sanitizer build checks that nothing is moved through a null address.
 TEST(Speicherbild, SizesWithoutPixelsComeAndGo) {
   Speicherbild b(0, 7);
-  b.Groesse(0, 3);
+  b.SetzeGroesse(0, 3);
   EXPECT_EQ(b.Hoehe(), 3);
-  b.Groesse(4, 0);
-  b.Groesse(4, 2);
+  b.SetzeGroesse(4, 0);
+  b.SetzeGroesse(4, 2);
   EXPECT_EQ(b.Pixeldaten(), std::vector<Farbe>(8, Weiss));
-  b.Groesse(0, 2);
+  b.SetzeGroesse(0, 2);
   EXPECT_TRUE(b.Pixeldaten().empty());
   EXPECT_EQ(b.Breite(), 0);
 }
@@ -86,10 +86,10 @@ TEST(Speicherbild, SizeBeyondMemoryThrowsAndKeepsTheImage) {
   Speicherbild b(2, 1);
   b.SetzePixel(1, 0, Schwarz);
   constexpr int32_t max = std::numeric_limits<int32_t>::max();
-  EXPECT_THROW(b.Groesse(max, max), std::bad_alloc);
+  EXPECT_THROW(b.SetzeGroesse(max, max), std::bad_alloc);
   EXPECT_EQ(b.Breite(), 2);
   EXPECT_EQ(b.Hoehe(), 1);
-  EXPECT_EQ(b.Pixel(1, 0), Schwarz);
+  EXPECT_EQ(b.Pixeldaten(), (std::vector<Farbe>{Weiss, Schwarz}));
 }
 
 }  // namespace

@@ -107,8 +107,7 @@ class NurPixel final : public Bild {
  public:
   int32_t Breite() const override { return innen.Breite(); }
   int32_t Hoehe() const override { return innen.Hoehe(); }
-  void SetzeBreite(int32_t b) override { innen.SetzeBreite(b); }
-  void SetzeHoehe(int32_t h) override { innen.SetzeHoehe(h); }
+  void SetzeGroesse(int32_t b, int32_t h) override { innen.SetzeGroesse(b, h); }
   Farbe Pixel(int32_t x, int32_t y) const override { return innen.Pixel(x, y); }
   void SetzePixel(int32_t x, int32_t y, Farbe f) override {
     innen.SetzePixel(x, y, f);
@@ -124,7 +123,7 @@ TEST(Raster, ImagesWithoutRowMemoryGetThePlainWalksPixels) {
     const Ansicht a = AnsichtVon(f);
     NurPixel bild;
     Speicherbild erwartet(f.breite, f.hoehe);
-    bild.innen.Groesse(f.breite, f.hoehe);
+    bild.innen.SetzeGroesse(f.breite, f.hoehe);
     for (int32_t y = 0; y < f.hoehe; ++y)
       for (int32_t x = 0; x < f.breite; ++x) {
         erwartet.SetzePixel(x, y, Muster(x, y) & 0xFFFFFF);
@@ -168,8 +167,10 @@ TEST(Raster, PositionsKeepTheLastValueOfEachPixel) {
   a.imag_max = 0.02L + 0x1p-58L;
   const int32_t breite = 200, hoehe = 30;
   const Raster raster(a, {}, breite, hoehe);
-  const long double m = breite / std::fabs(a.mag_max - a.mag_min);
-  const long double versatz = (-a.mag_min) * m;
+  // The real extent 2^-55 is the larger one: the scale is 200 / 2^-55 = 200 * 2^55, the
+  // offset 1.25 * 200 * 2^55 = 250 * 2^55, both exact.
+  const long double m = 200 * 0x1p55L;
+  const long double versatz = 250 * 0x1p55L;
   std::vector<long double> letzte(breite, std::nanl(""));
   size_t schritte = 0;
   for (long double x = a.mag_min;; x = x + 1 / m) {
