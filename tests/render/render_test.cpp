@@ -7,16 +7,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "plattform/bilddatei.h"
 #include "rechnen/berechnen.h"
@@ -49,6 +54,11 @@ QByteArray Inhalt(const QString& pfad) {
   QFile f(pfad);
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";
   return f.readAll();
+}
+
+uint32_t Lies32(const std::vector<uint8_t>& d, size_t o) {
+  return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 |
+         uint32_t(d[o + 3]) << 24;
 }
 
 // What the program's export writes for a view: render, then the picture writers.
@@ -145,6 +155,171 @@ TEST(SpiralisRender, WritesThePictureTheExportWrites) {
   }
 }
 
+// Files whose every byte follows from the bitmap format and the colour rule alone, not
+// from the program's own writers. At the limit 1 a point inside the disc of radius 2
+// reaches the limit (Monochrom: black; Random: the base as 0x00BBGGRR) and a point on
+// or outside the circle escapes at once (white; Random: black).
+TEST(SpiralisRender, SmallBitmapsByteForByte) {
+  const struct {
+    const char* name;
+    QStringList argumente;
+    std::vector<uint8_t> datei;
+  } faelle[] = {
+      // The default view [-2, 1] x [-1.5, 1.5]: equal extents, so 4 / 3 pixels a unit;
+      // columns at -2, -1.25, -0.5, 0.25, rows at -1.5, -0.75, 0, 0.75. Column 0 lies on
+      // or outside the circle (4 + y * y >= 4); the rest inside (at most 3.8125).
+      {"default view, monochrom, 4 x 4",
+       {"--iterations", "1", "--scheme", "monochrom", "--size", "4x4"},
+       {
+           'B', 'M', 0x76, 0, 0, 0,  // signature, file size 54 + 4 * 4 * 4 = 118
+           0, 0, 0, 0,               // reserved
+           0x36, 0, 0, 0,            // pixels from byte 54
+           0x28, 0, 0, 0,            // information header of 40 bytes
+           4, 0, 0, 0, 4, 0, 0, 0,   // width 4, height 4: rows bottom-up
+           1, 0, 0x20, 0,            // one plane, 32 bits a pixel
+           0, 0, 0, 0,               // no compression
+           0x40, 0, 0, 0,            // 64 bytes of pixels
+           0, 0, 0, 0, 0, 0, 0, 0,   // no resolution given
+           0, 0, 0, 0, 0, 0, 0, 0,   // no colour table
+           // Four equal rows: white, then three black; blue, green, red, unused.
+           0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+           0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+           0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+           0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+       }},
+      // [-1, 3] x [1, 3]: the real extent is the larger, so 4 / 4 = 1 pixel a unit;
+      // columns at -1, 0, 1, 2, rows at 1 (top) and 2. The top row's first three points
+      // lie inside; 2 + 1i and the whole row at 2i lie outside, 0 + 2i exactly on the
+      // circle. The bottom row comes first in the file.
+      {"rows bottom-up, monochrom, 4 x 2",
+       {"--view=-1,3,1,3", "--iterations", "1", "--scheme", "monochrom", "--size", "4x2"},
+       {
+           'B', 'M', 0x56, 0, 0, 0,  // file size 54 + 4 * 4 * 2 = 86
+           0, 0, 0, 0,               //
+           0x36, 0, 0, 0,            //
+           0x28, 0, 0, 0,            //
+           4, 0, 0, 0, 2, 0, 0, 0,   // width 4, height 2
+           1, 0, 0x20, 0,            //
+           0, 0, 0, 0,               //
+           0x20, 0, 0, 0,            // 32 bytes of pixels
+           0, 0, 0, 0, 0, 0, 0, 0,   //
+           0, 0, 0, 0, 0, 0, 0, 0,   //
+           // row 1 (imaginary part 2): all white
+           0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
+           // row 0 (imaginary part 1): black, black, black, white
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,
+       }},
+      // The same view in the Random scheme with the base 0x123456: red 0x56, green 0x34,
+      // blue 0x12 where the limit is reached, so the file's channel order shows.
+      {"channel order, random, 4 x 2",
+       {"--view=-1,3,1,3", "--iterations", "1", "--scheme", "random", "--random-base",
+        "1193046", "--size", "4x2"},
+       {
+           'B', 'M', 0x56, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,  // file header
+           0x28, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0x20, 0, 0, 0, 0, 0,
+           0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                 // row 1
+           0x12, 0x34, 0x56, 0, 0x12, 0x34, 0x56, 0, 0x12, 0x34, 0x56, 0, 0, 0, 0, 0,  // row 0
+       }},
+  };
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(f.datei.size(), size_t(Lies32(f.datei, 2)));
+    const Lauf lauf = Starte(f.argumente + QStringList{"klein.bmp"}, ordner.path());
+    EXPECT_EQ(lauf.status, 0);
+    EXPECT_EQ(lauf.fehler, QString());
+    const QByteArray gelesen = Inhalt(ordner.filePath("klein.bmp"));
+    EXPECT_EQ(gelesen, QByteArray(reinterpret_cast<const char*>(f.datei.data()),
+                                  qsizetype(f.datei.size())));
+  }
+}
+
+// A JPEG file of one colour, read back by Qt's own decoder: its size exactly, its colour
+// within what the compression changes, and the JFIF frame of start marker, JFIF segment
+// (version 1.01, no density unit, density 1 x 1, no thumbnail) and end marker.
+TEST(SpiralisRender, OneColourJpegDecodesToItsSizeAndColour) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  // Every point of this view lies well inside the disc and reaches the limit 1, so every
+  // pixel has the Random base 0x123456: red 0x56, green 0x34, blue 0x12.
+  const Lauf lauf = Starte({"--view=-0.5,0.5,-0.5,0.5", "--iterations", "1", "--scheme", "random",
+                            "--random-base", "1193046", "--size", "16x8", "farbe.jpg"},
+                           ordner.path());
+  ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+  const QByteArray datei = Inhalt(ordner.filePath("farbe.jpg"));
+  ASSERT_GT(datei.size(), 22);
+  const QByteArray anfang("\xFF\xD8"                  // start of image
+                          "\xFF\xE0\x00\x10JFIF\x00"  // JFIF segment of 16 bytes
+                          "\x01\x01"                  // version 1.01
+                          "\x00\x00\x01\x00\x01"      // no unit, density 1 x 1
+                          "\x00\x00",                 // no thumbnail
+                          20);
+  EXPECT_EQ(datei.left(20), anfang);
+  EXPECT_EQ(datei.right(2), QByteArray("\xFF\xD9", 2));  // end of image
+
+  QImage bild;
+  ASSERT_TRUE(bild.loadFromData(datei, "JPEG"));
+  EXPECT_EQ(bild.width(), 16);
+  EXPECT_EQ(bild.height(), 8);
+  int abweichung = 0;
+  for (int y = 0; y < bild.height(); ++y)
+    for (int x = 0; x < bild.width(); ++x) {
+      const QRgb c = bild.pixel(x, y);
+      abweichung = std::max({abweichung, std::abs(qRed(c) - 0x56), std::abs(qGreen(c) - 0x34),
+                             std::abs(qBlue(c) - 0x12)});
+    }
+  EXPECT_LE(abweichung, 3);
+}
+
+// The help lists exactly the formula and scheme names the parser takes, in its order, and
+// each name gives the picture of its own formula or scheme.
+TEST(SpiralisRender, EveryNameTheHelpListsPicksItsFormulaOrScheme) {
+  const struct {
+    const char* option;
+    std::vector<std::pair<const char*, Modus>> namen;
+  } listen[] = {
+      {"--formula",
+       {{"z2", {Formel::hoch2, false, Farbschema::Feuer}},
+        {"z3", {Formel::hoch3, false, Farbschema::Feuer}},
+        {"z4", {Formel::hoch4, false, Farbschema::Feuer}},
+        {"sin", {Formel::sinus, false, Farbschema::Feuer}},
+        {"cos", {Formel::kosinus, false, Farbschema::Feuer}}}},
+      {"--scheme",
+       {{"feuer", {Formel::hoch2, false, Farbschema::Feuer}},
+        {"eis", {Formel::hoch2, false, Farbschema::Eis}},
+        {"gruen", {Formel::hoch2, false, Farbschema::Gruen}},
+        {"grau", {Formel::hoch2, false, Farbschema::Grau}},
+        {"random", {Formel::hoch2, false, Farbschema::Bunt}},
+        {"monochrom", {Formel::hoch2, false, Farbschema::Monochrom}}}},
+  };
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const Lauf hilfe = Starte({"--help"}, ordner.path());
+  ASSERT_EQ(hilfe.status, 0);
+  EXPECT_TRUE(hilfe.aus.contains("iteration formula (default z2)\n"));
+  EXPECT_TRUE(hilfe.aus.contains("colour scheme (default feuer)\n"));
+  for (const auto& liste : listen) {
+    SCOPED_TRACE(liste.option);
+    // The help's line for the option: "  --option name|name|...".
+    const auto zeile =
+        QRegularExpression(QStringLiteral("\n  %1 (\\S+)").arg(QLatin1String(liste.option)))
+            .match(hilfe.aus);
+    QStringList erwartet;
+    for (const auto& [name, modus] : liste.namen) erwartet << QString::fromUtf8(name);
+    EXPECT_EQ(zeile.captured(1).split(QLatin1Char('|')), erwartet);
+    for (const auto& [name, modus] : liste.namen) {
+      SCOPED_TRACE(name);
+      const Lauf lauf = Starte({liste.option, name, "--size", "9x7", "name.bmp"}, ordner.path());
+      EXPECT_EQ(lauf.status, 0);
+      EXPECT_EQ(lauf.fehler, QString());
+      EXPECT_TRUE(Inhalt(ordner.filePath("name.bmp")) ==
+                  Export(Start(modus), modus, 9, 7, ordner.filePath("export.bmp")));
+    }
+  }
+}
+
 TEST(SpiralisRender, NumbersIgnoreTheLocale) {
   QTemporaryDir ordner;
   auto umgebung = QProcessEnvironment::systemEnvironment();
@@ -161,7 +336,9 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
     QStringList argumente;
     const char* anfang;  // the message starts with this
   } faelle[] = {
-      {{"--formula", "z5", "x.bmp"}, "spiralis-render: --formula: 'z5'"},
+      {{"--formula", "z5", "x.bmp"},
+       "spiralis-render: --formula: 'z5' is none of z2, z3, z4, sin, cos\n"},
+      {{"--formula", "Z2", "x.bmp"}, "spiralis-render: --formula: 'Z2' is none of "},
       {{"--julia", "1", "x.bmp"}, "spiralis-render: --julia:"},
       {{"--julia", "1,x", "x.bmp"}, "spiralis-render: --julia: 'x' is not a valid floating point value"},
       {{"--julia", "1,5,2", "x.bmp"}, "spiralis-render: --julia:"},
@@ -170,7 +347,9 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{"--view", "-2,1,-1.5,1e99999", "x.bmp"}, "spiralis-render: --view: '1e99999'"},
       {{"--iterations", "abc", "x.bmp"}, "spiralis-render: --iterations: 'abc' is not a valid integer value"},
       {{"--iterations", "2147483648", "x.bmp"}, "spiralis-render: --iterations:"},
-      {{"--scheme", "blau", "x.bmp"}, "spiralis-render: --scheme: 'blau'"},
+      {{"--scheme", "blau", "x.bmp"},
+       "spiralis-render: --scheme: 'blau' is none of feuer, eis, gruen, grau, random, monochrom\n"},
+      {{"--scheme=", "x.bmp"}, "spiralis-render: --scheme: '' is none of "},
       {{"--random-base", "0", "x.bmp"}, "spiralis-render: --random-base:"},
       {{"--random-base", "16777216", "x.bmp"}, "spiralis-render: --random-base:"},
       {{"--size", "500", "x.bmp"}, "spiralis-render: --size:"},
