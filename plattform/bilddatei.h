@@ -1,5 +1,5 @@
-// Picture files: the format a name selects and the sizes it can hold, and a picture
-// written whole or band by band in that format. The encoders and the safe writing
+// Picture files: the format a name selects, its size limits, a picture whole or in bands.
+// The encoders (bitmapdatei.h, jpegdatei.h) and the safe writing (dateischreiben.h)
 // underneath have headers of their own, all reachable through this one.
 #pragma once
 
