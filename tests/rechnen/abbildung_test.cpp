@@ -20,6 +20,50 @@ Ansicht Standardansicht() {
   return a;
 }
 
+// The scale, pixels per plane unit, worked out by hand: the axis with the strictly
+// larger plane extent is fitted to its pixel count, on a tie the height decides.
+struct Skala {
+  const char* name;
+  long double mag_min, mag_max, imag_min, imag_max;
+  long double breite, hoehe;
+  long double massstab;
+};
+
+TEST(Massstab, LargerExtentDecidesAndTheHeightOnATie) {
+  constexpr long double inf = std::numeric_limits<long double>::infinity();
+  const Skala faelle[] = {
+      // Extents 3 and 3: a tie, 300 / 3.
+      {"default view, square", -2, 1, -1.5L, 1.5L, 300, 300, 100},
+      // A tie: the height decides even where the width has more pixels, 300 / 3 ...
+      {"default view, wide", -2, 1, -1.5L, 1.5L, 600, 300, 100},
+      // ... and where it has fewer, 600 / 3.
+      {"default view, tall", -2, 1, -1.5L, 1.5L, 300, 600, 200},
+      // 6 / 3.
+      {"default view, 6 x 6", -2, 1, -1.5L, 1.5L, 6, 6, 2},
+      // Real extent 4 against 1: 400 / 4.
+      {"wide view", -2, 2, -0.5L, 0.5L, 400, 400, 100},
+      // Real extent 3 against 0.1: 640 / 3 = 213.33..., rounded to 64 bits.
+      {"flat view", -2, 1, -1.5L, -1.4L, 640, 480, 213.333333333333333333333L},
+      // Imaginary extent 4 against 1: 200 / 4, whatever the width.
+      {"tall view", 0, 1, 0, 4, 1000, 200, 50},
+      // Reversed bounds give the same extents 3 and 3: 300 / 3.
+      {"reversed bounds", 1, -2, 1.5L, -1.5L, 300, 300, 100},
+      // A tie with no rows: 0 / 3.
+      {"no rows", -2, 1, -1.5L, 1.5L, 300, 0, 0},
+      // No extent at all: 300 / 0.
+      {"both extents 0", 0.25L, 0.25L, -0.5L, -0.5L, 300, 300, inf},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    EXPECT_EQ(Massstab(a, f.breite, f.hoehe), f.massstab);
+  }
+}
+
 struct NachEbene {
   int32_t pixel, breite, hoehe;
   uint8_t achse;
@@ -189,12 +233,18 @@ TEST(Reset, DefaultViewOfEveryFormulaInBothModes) {
   }
 }
 
+// The generator is std::mt19937 from its fixed seed 5489, scaled by the library's
+// uniform distribution (GCC 12): for 0 .. n - 1 the high 32 bits of draw * n, drawn
+// again only when the low 32 bits fall below 2^32 mod n. The first outputs are
+// 3499211612, 581869302, 3890346734, 3586334585 and 545404204 (the 10000th, as the C++
+// standard gives it, is 4123659995), and n = 16777215 takes none of them twice, so the
+// bases are floor(3499211612 * 16777215 / 2^32) + 1 = 13668794 + 1, and so on.
 TEST(Zufall, ResetDrawsTheNextValueWithoutReseeding) {
-  Zufallsgenerator z, kopie;
+  Zufallsgenerator z;
   Ansicht a;
-  for (int k = 0; k < 5; ++k) {
+  for (int32_t basis : {13668795, 2272927, 15196667, 14009119, 2130486}) {
     Reset(a, {}, z);
-    EXPECT_EQ(a.zufall, kopie.Random(ZufallMax) + 1);
+    EXPECT_EQ(a.zufall, basis);
   }
 }
 
