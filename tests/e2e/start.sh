@@ -3,8 +3,12 @@
 # and the first picture on screen, switches to the Eis colours with F2, saves the view
 # at another size through the export window and the real file dialog, zooms with a real
 # drag, compares both the file and the new picture with spiralis-render's, ends the
-# program with Escape, and checks that the run left its home folder as it was. Screenshots and files are left in the folder given as second
-# argument.
+# program with Escape, and checks that the run left its home folder as it was.
+# Screenshots and files are left in the folder given as second argument.
+#
+# Every step waits for what it needs (a window, its focus, a file, pixels on the
+# screen, the end of the process) with a generous bound, never for a fixed time, so
+# that a loaded machine only makes the test slower.
 set -u
 programm=$1
 ordner=$2
@@ -15,16 +19,51 @@ rm -f "$ordner"/*.png "$ordner"/*.bmp
 # The file dialog opens in the program's working folder.
 cd "$ordner" || exit 1
 
+pid=""
 fehler() {
   echo "FAIL: $*"
-  kill "$pid" 2>/dev/null
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
   exit 1
 }
 
+# Runs a command until it succeeds, at most $1 seconds. The pause between two tries is
+# only the polling interval: there is nothing to block on for a window's pixels.
+bis() {
+  local ende=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$ende" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Waits for one visible window whose title matches the pattern, other than those
+# given after it, at most $1 seconds; prints its id.
+titelfenster() {
+  local frist=$1 muster=$2
+  shift 2
+  local ende=$((SECONDS + frist)) id
+  while :; do
+    for id in $(xdotool search --onlyvisible --name "$muster" 2>/dev/null); do
+      case " $* " in *" $id "*) continue ;; esac
+      echo "$id"
+      return 0
+    done
+    [ "$SECONDS" -lt "$ende" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The window has the keyboard focus: typed keys go to it.
+hat_fokus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # The visible windows titled "Spiralis", one "id width height x y" line each.
 fenster() {
+  local id geometrie
   for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    # A window that went away since the search is left out.
+    geometrie=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometrie"
     echo "$id $WIDTH $HEIGHT $X $Y"
   done
 }
@@ -43,45 +82,51 @@ echo "vorher" > "$heim/.config/zeuge"
 heim_vorher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
 
 # The display may still be coming up on a busy machine: wait until it answers.
-for _ in $(seq 1 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+bis 30 xdotool getdisplaygeometry >/dev/null 2>&1 || fehler "the X display did not answer within 30 s"
 
 # The X display, whatever platform the caller's environment names.
 HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
   XDG_STATE_HOME= "$programm" &
 pid=$!
 
-# The borderless 400 x 300 info window comes first, alone.
-info=""
-for _ in $(seq 1 50); do
-  info=$(fenster | awk '$2 == 400 && $3 == 300')
-  [ -n "$info" ] && break
-  sleep 0.05
+# The borderless 400 x 300 info window comes first, alone. It shows for one second,
+# so it is looked for often; one list of the windows shows it and nothing else.
+sichtbar=""
+info_allein() {
+  sichtbar=$(fenster)
+  if echo "$sichtbar" | awk '$2 == 500' | grep -q .; then return 0; fi
+  echo "$sichtbar" | awk '$2 == 400 && $3 == 300' | grep -q .
+}
+ende=$((SECONDS + 60))
+until info_allein; do
+  [ "$SECONDS" -lt "$ende" ] || fehler "no window within 60 s of the start"
+  kill -0 "$pid" 2>/dev/null || fehler "the program ended at its start"
+  sleep 0.02
 done
-[ -n "$info" ] || fehler "no info window"
+echo "$sichtbar" | awk '$2 == 400 && $3 == 300' | grep -q . ||
+  fehler "the main window came without the info window before it: $sichtbar"
+[ "$(echo "$sichtbar" | wc -l)" -eq 1 ] ||
+  fehler "other windows shown together with the info window: $sichtbar"
 import -window root "$ordner/info.png"
-fenster | awk '$2 != 400' | grep -q . && fehler "main window shown together with the info window"
 
 # Then the main window, 500 pixels wide, with the info window gone.
 haupt=""
-for _ in $(seq 1 100); do
-  haupt=$(fenster | awk '$2 == 500')
-  [ -n "$haupt" ] && break
-  sleep 0.1
-done
-[ -n "$haupt" ] || fehler "no main window"
-[ "$(fenster | wc -l)" -eq 1 ] || fehler "more than the main window visible: $(fenster)"
+nur_hauptfenster() {
+  sichtbar=$(fenster)
+  haupt=$(echo "$sichtbar" | awk '$2 == 500')
+  [ -n "$haupt" ] && [ "$(echo "$sichtbar" | wc -l)" -eq 1 ]
+}
+bis 60 nur_hauptfenster || fehler "the main window did not come alone within 60 s: ${sichtbar:-no window}"
 read -r id breite hoehe x y <<< "$haupt"
 # The render area is 500 x 500 and ends where the 22-pixel status bar begins.
 unten=$((y + hoehe - 22))
 oben=$((unten - 500))
 
-warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates
+warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates; 60 s at most
   local name=$1
   shift
-  for _ in $(seq 1 60); do
+  local ende=$((SECONDS + 60))
+  while :; do
     import -window root "$ordner/$name.png"
     local alle=1
     local punkte=("$@")
@@ -90,8 +135,10 @@ warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates
       [ "$(farbe "$ordner/$name.png" $((x + px)) $((oben + py)))" = "$soll" ] || alle=0
     done
     [ $alle -eq 1 ] && return 0
-    sleep 0.2
+    [ "$SECONDS" -lt "$ende" ] || break
+    sleep 0.1
   done
+  echo "$name: not on the screen within 60 s"
   for p in "$@"; do
     read -r px py soll <<< "$p"
     echo "$name: pixel $px,$py is $(farbe "$ordner/$name.png" $((x + px)) $((oben + py))), expected $soll"
@@ -104,32 +151,39 @@ warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates
 warte_auf feuer "10 10 0,0,0" "333 250 255,255,254" "480 250 31,0,0" ||
   fehler "first picture not as expected"
 
-xdotool windowfocus --sync "$id"
+xdotool windowfocus "$id"
+bis 30 hat_fokus "$id" || fehler "the main window did not get the focus"
 xdotool key F2
 warte_auf eis "10 10 0,0,0" "333 250 254,255,255" "480 250 0,0,31" ||
   fehler "F2 did not switch to the Eis colours"
 
-# "Bild speichern" with S: the focus starts on OK; Shift+Tab selects the height, then
-# the width; Enter in a field saves; the file dialog takes a name and Enter.
+# "Bild speichern" with S: the export window "Größe" opens with the focus on OK;
+# Shift+Tab selects the height, then the width; Enter in a field saves. The export
+# window then shows "Speichern" in its title, and the file dialog of that title comes
+# over it, in the program's working folder: a bare name and Enter save there.
 xdotool key s
-sleep 0.5
+export=$(titelfenster 30 '^Gr.*e$') || fehler "no export window within 30 s"
+bis 30 hat_fokus "$export" || fehler "the export window did not get the focus"
 xdotool key shift+Tab
 xdotool type 77
 xdotool key shift+Tab
 xdotool type 123
 xdotool key Return
-sleep 0.8
+dialog=$(titelfenster 30 '^Speichern$' "$export") || fehler "no file dialog within 30 s"
+bis 30 hat_fokus "$dialog" || fehler "the file dialog did not get the focus"
 import -window root "$ordner/dateidialog.png"
 xdotool type export.bmp
 xdotool key Return
-for _ in $(seq 1 50); do
-  [ -s "$ordner/export.bmp" ] && break
-  sleep 0.1
-done
+# The picture is written beside its name and renamed to it when complete.
+bis 60 test -e "$ordner/export.bmp" ||
+  fehler "no export.bmp within 60 s; the folder holds: $(ls "$ordner")"
+keine_werkzeugfenster() { ! xdotool search --onlyvisible --name '^(Speichern|Gr.*e)$' >/dev/null 2>&1; }
+bis 30 keine_werkzeugfenster || fehler "the export window did not close after the save"
 "$render" --scheme eis --size 123x77 "$ordner/export-erwartet.bmp" || fehler "spiralis-render failed"
 cmp -s "$ordner/export.bmp" "$ordner/export-erwartet.bmp" ||
   fehler "the saved file differs from spiralis-render's ($(stat -c %s "$ordner/export.bmp" 2>&1))"
-xdotool windowfocus --sync "$id"
+xdotool windowfocus "$id"
+bis 30 hat_fokus "$id" || fehler "the main window did not get the focus back"
 
 # A drag from (250, 250) to (300, 280) in the render area, released where it ends.
 xdotool mousemove $((x + 250)) $((oben + 250)) mousedown 1 \
@@ -137,25 +191,19 @@ xdotool mousemove $((x + 250)) $((oben + 250)) mousedown 1 \
 grenzen=$("$zoomgrenzen" 500 500 522 250 250 300 280) || fehler "no bounds"
 "$render" --view "$grenzen" --scheme eis --size 500x500 "$ordner/erwartet.bmp" ||
   fehler "spiralis-render failed"
-gleich=0
-for _ in $(seq 1 60); do
+abweichend="?"
+wie_erwartet() {
   import -window root "$ordner/zoom.png"
   convert "$ordner/zoom.png" -crop "500x500+$x+$oben" +repage "$ordner/zoom-flaeche.png"
   abweichend=$(compare -metric AE "$ordner/zoom-flaeche.png" "$ordner/erwartet.bmp" null: 2>&1)
-  if [ "$abweichend" = "0" ]; then
-    gleich=1
-    break
-  fi
-  sleep 0.2
-done
-[ $gleich -eq 1 ] || fehler "after the zoom $abweichend pixels differ from spiralis-render's picture"
+  [ "$abweichend" = "0" ]
+}
+bis 60 wie_erwartet ||
+  fehler "60 s after the zoom $abweichend pixels differ from spiralis-render's picture"
 
 xdotool key Escape
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fehler "Escape did not end the program"
+# The process's end itself is waited for, not polled.
+timeout 30 tail --pid="$pid" -f /dev/null || fehler "Escape did not end the program within 30 s"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: exit code $status after Escape"; exit 1; }

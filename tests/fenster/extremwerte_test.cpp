@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <cstdio>
 #include <functional>
@@ -91,20 +90,14 @@ class Extremwerte : public Gerendert {
       d.FileName = datei;
       return true;
     });
-    QTimer::singleShot(0, [=] {
-      if (QApplication::activeModalWidget() != groesse) {
-        ADD_FAILURE() << "the export window is not open";
-        return;
-      }
+    ImModalfenster im_fenster([=](QWidget* modal) {
+      ASSERT_EQ(modal, groesse) << "the export window is not open";
       Aktiviere(groesse);
       groesse->breite->setText(breite);
       groesse->hoehe->setText(hoehe);
       groesse->ok->setFocus();
       QTest::keyClick(groesse->ok, Qt::Key_Return);
-      if (groesse->isVisible()) {
-        ADD_FAILURE() << "the export window stayed open";
-        groesse->done(1);
-      }
+      EXPECT_FALSE(groesse->isVisible()) << "the export window stayed open";
     });
     spiralis->Bildspeichern1->trigger();
   }

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "../qt_ausgabe.h"
@@ -33,15 +32,6 @@ using rechnen::RGB;
 
 class Fenster : public Grundzustand {
  protected:
-  // Runs `pruefen` as soon as a modal window is open, then closes what is still open.
-  static void WennModal(std::function<void(QWidget*)> pruefen) {
-    QTimer::singleShot(0, [pruefen] {
-      QWidget* modal = QApplication::activeModalWidget();
-      pruefen(modal);
-      if (QApplication::activeModalWidget() != nullptr) QApplication::activeModalWidget()->close();
-    });
-  }
-
   static QImage Bild() { return spiralis->Flaeche->grab().toImage(); }
 };
 
@@ -332,22 +322,30 @@ TEST_F(Fenster, EnterRendersTheViewInItsColours) {
 
 TEST_F(Fenster, ResizesBlankTheAreaAndRenderOnceAfterTheLastOne) {
   QTest::keyClick(spiralis->Flaeche, Qt::Key_Return);
+  Taktsperre sperre;
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   const int menue = spiralis->MainMenu->sizeHint().height();
   for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    if (k > 0) {
+      ASSERT_TRUE(TimerLaeuftWeiter());
+    }
+    QElapsedTimer seit;
+    seit.start();
     spiralis->resize(400 + 10 * k, menue + 300 + 22);
     QApplication::processEvents();
+    EXPECT_TRUE(TimerNeuGestartet(seit));
     EXPECT_TRUE(puffer.Leer());
     EXPECT_EQ(Bild().pixel(5, 5), qRgb(0, 0, 0));
-    EXPECT_TRUE(spiralis->Timer->isActive());
   }
   EXPECT_EQ(durchgaenge.size(), 0);
-  QTRY_COMPARE_WITH_TIMEOUT(durchgaenge.size(), 1, 2000);
+  Tick();
+  // One render, at the last size, and nothing more to come.
+  ASSERT_EQ(durchgaenge.size(), 1);
   EXPECT_EQ(durchgaenge[0][0].toInt(), 430);
   EXPECT_EQ(durchgaenge[0][1].toInt(), 300);
   EXPECT_FALSE(spiralis->Timer->isActive());
-  QTest::qWait(700);
-  EXPECT_EQ(durchgaenge.size(), 1);
+  EXPECT_FALSE(puffer.Leer());
 }
 
 TEST_F(Fenster, PanelWidthsFollowTheClientWidth) {
@@ -402,15 +400,20 @@ TEST_F(Fenster, MultiPassPassesWithoutPixelsDoNotTouchTheScreen) {
 }
 
 // The re-render after a resize comes when the full 500 ms have passed, never before.
+// Only the lower bound is timed: the clock starts before the timer does, so a busy
+// machine can only make the render later.
 TEST_F(Fenster, ReRenderAfterAResizeNeverComesEarly) {
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   for (int runde = 0; runde < 3; ++runde) {
+    SCOPED_TRACE(runde);
     durchgaenge.clear();
     QElapsedTimer uhr;
-    spiralis->FormResize();
     uhr.start();
-    QTRY_COMPARE_WITH_TIMEOUT(durchgaenge.size(), 1, 2000);
+    spiralis->FormResize();
+    ASSERT_TRUE(Erreicht([&] { return durchgaenge.size() > 0; }, "the render after the resize"));
     EXPECT_GE(uhr.elapsed(), 500);
+    EXPECT_EQ(durchgaenge.size(), 1);
+    EXPECT_FALSE(spiralis->Timer->isActive());
   }
 }
 
@@ -450,7 +453,7 @@ TEST_F(Fenster, ShortcutsWorkFromTheMainWindowAndFromAToolWindowsEdit) {
         if (!werte->isActiveWindow()) {
           werte->show();
           werte->activateWindow();
-          ASSERT_TRUE(QTest::qWaitForWindowActive(werte));
+          ASSERT_TRUE(QTest::qWaitForWindowActive(werte, Wartefrist));
         }
         feld->setFocus();
         ziel = feld;
@@ -473,15 +476,17 @@ TEST_F(Fenster, NoShortcutActsWhileAModalWindowIsOpen) {
     QSignalSpy eis(spiralis->Eis2, &QAction::triggered);
     QSignalSpy multipass(spiralis->Multipass2, &QAction::triggered);
     bool offen = false;
-    WennModal([&](QWidget* w) {
-      offen = w == modal;
-      QTest::keyClick(w, Qt::Key_F2);
-      if (w == groesse) QTest::keyClick(w, Qt::Key_P);
-    });
-    if (modal == groesse)
-      spiralis->Bildspeichern1->trigger();
-    else
-      spiralis->Info2->trigger();
+    {
+      ImModalfenster im_fenster([&](QWidget* w) {
+        offen = w == modal;
+        QTest::keyClick(w, Qt::Key_F2);
+        if (w == groesse) QTest::keyClick(w, Qt::Key_P);
+      });
+      if (modal == groesse)
+        spiralis->Bildspeichern1->trigger();
+      else
+        spiralis->Info2->trigger();
+    }
     EXPECT_TRUE(offen);
     EXPECT_EQ(eis.size(), 0);
     EXPECT_EQ(multipass.size(), 0);
@@ -519,17 +524,19 @@ TEST_F(Fenster, InfoWindowClosesOnCharacterKeysAndClicksOnly) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
     bool offen_nach_tasten = false, geschlossen = false;
-    WennModal([&](QWidget* w) {
-      ASSERT_EQ(w, loading);
-      if (ort.isNull()) ort = loading->pos();
-      EXPECT_EQ(loading->pos(), ort);
-      for (Qt::Key taste : {Qt::Key_Left, Qt::Key_F1, Qt::Key_Shift, Qt::Key_Home})
-        QTest::keyClick(w, taste);
-      offen_nach_tasten = loading->isVisible();
-      f.schliessen(w);
-      geschlossen = !loading->isVisible();
-    });
-    spiralis->Info1->trigger();
+    {
+      ImModalfenster im_fenster([&](QWidget* w) {
+        ASSERT_EQ(w, loading);
+        if (ort.isNull()) ort = loading->pos();
+        EXPECT_EQ(loading->pos(), ort);
+        for (Qt::Key taste : {Qt::Key_Left, Qt::Key_F1, Qt::Key_Shift, Qt::Key_Home})
+          QTest::keyClick(w, taste);
+        offen_nach_tasten = loading->isVisible();
+        f.schliessen(w);
+        geschlossen = !loading->isVisible();
+      });
+      spiralis->Info1->trigger();
+    }
     EXPECT_TRUE(offen_nach_tasten);
     EXPECT_TRUE(geschlossen);
   }
@@ -584,7 +591,7 @@ TEST(Beenden, BothMenuItemsEndTheProcessWithExitCodeZero) {
   EXPECT_EXIT(spiralis->Beenden1->trigger(), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(spiralis->Beenden2->trigger(), testing::ExitedWithCode(0), "");
   spiralis->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis, Wartefrist));
   EXPECT_EXIT(QTest::keyClick(spiralis->Flaeche, Qt::Key_Q), testing::ExitedWithCode(0), "");
 }
 

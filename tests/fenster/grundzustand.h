@@ -7,9 +7,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QTest>
+#include <QTimer>
 #include <vector>
+
+#include "../qt_warten.h"
 
 #include "hauptfenster/spiralis.h"
 #include "plattform/dateidialog.h"
@@ -21,6 +27,48 @@
 inline void Flaechengroesse(int w, int h) {
   spiralis->resize(w, spiralis->MainMenu->sizeHint().height() + h + 22);
   QApplication::processEvents();
+}
+
+// Holds back the re-render timer's own ticks while it lives, so that a machine that
+// stalls between two steps of a test cannot fire the timer at the wrong moment; the
+// test gives the tick itself with Tick(). The timer still starts and stops as the
+// program makes it.
+class Taktsperre : public QObject {
+ public:
+  Taktsperre() { spiralis->Timer->installEventFilter(this); }
+  ~Taktsperre() override { spiralis->Timer->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Timer; }
+};
+
+// The re-render timer's tick as the timer gives it: a single-shot timer is stopped
+// when it fires, and its timeout signal goes through the window's own connection.
+inline void Tick() {
+  spiralis->Timer->stop();
+  ASSERT_TRUE(QMetaObject::invokeMethod(spiralis->Timer, "timeout"));
+}
+
+// The re-render timer runs as a step must leave it: single-shot, 500 ms, started
+// anew by that step. `seit` was started just before the step, so a timer started
+// within it has at least 500 ms less the time since then to go (2 ms for rounding).
+inline testing::AssertionResult TimerNeuGestartet(const QElapsedTimer& seit) {
+  const QTimer* t = spiralis->Timer;
+  const int rest = t->remainingTime();
+  const qint64 vergangen = seit.elapsed();
+  if (!t->isActive()) return testing::AssertionFailure() << "the timer does not run";
+  if (!t->isSingleShot() || t->interval() != 500)
+    return testing::AssertionFailure() << "the timer is not a 500 ms single shot: "
+                                       << t->interval() << " ms, single shot " << t->isSingleShot();
+  if (rest > 500 || rest < 498 - vergangen)
+    return testing::AssertionFailure() << rest << " ms to go " << vergangen
+                                       << " ms after the step: not started anew by it";
+  return testing::AssertionSuccess();
+}
+
+// Lets the running re-render timer come 10 ms nearer to its tick, so that a step that
+// failed to start it anew shows in its remaining time.
+inline testing::AssertionResult TimerLaeuftWeiter() {
+  return Erreicht([] { return spiralis->Timer->remainingTime() <= 490; },
+                  "10 ms of the running timer");
 }
 
 class Grundzustand : public testing::Test {
@@ -37,7 +85,7 @@ class Grundzustand : public testing::Test {
     Flaechengroesse(160, 120);
     spiralis->show();
     spiralis->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis, Wartefrist));
     spiralis->FormCreate();
     spiralis->Timer->stop();
     spiralis->Flaeche->setFocus();

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "../qt_ausgabe.h"
@@ -327,15 +326,16 @@ class Export : public Werkzeug {
       d.FileName = datei;
       return true;
     });
-    QTimer::singleShot(0, [&] {
-      EXPECT_EQ(QApplication::activeModalWidget(), groesse);
-      Aktiviere(groesse);
-      EXPECT_EQ(QApplication::focusWidget(), groesse->ok);
-      im_fenster();
-      if (groesse->isVisible()) ADD_FAILURE() << "still open";
-      if (groesse->isVisible()) groesse->done(1);
-    });
-    spiralis->Bildspeichern1->trigger();
+    {
+      ImModalfenster offen([&](QWidget* modal) {
+        ASSERT_EQ(modal, groesse);
+        Aktiviere(groesse);
+        EXPECT_EQ(QApplication::focusWidget(), groesse->ok);
+        im_fenster();
+        EXPECT_FALSE(groesse->isVisible()) << "still open";
+      });
+      spiralis->Bildspeichern1->trigger();
+    }
     EXPECT_FALSE(groesse->isVisible());
     // Back in its input look for the next opening.
     EXPECT_EQ(groesse->windowTitle(), "Größe");
@@ -560,8 +560,8 @@ TEST_F(Export, TheRealFileDialogAsDesigned) {
   QString titel, filter, endung, datei;
   QStringList filterliste;
   bool speichern = false, bestaetigen = false;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  ImModalfenster offen([&](QWidget* modal) {
+    auto* dlg = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dlg, nullptr);
     titel = dlg->windowTitle();
     filterliste = dlg->nameFilters();

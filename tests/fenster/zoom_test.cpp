@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -21,7 +22,6 @@
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
-#include "rechnen/abbildung.h"
 #include "rechnen/reset.h"
 #include "werkzeuge/rueck.h"
 
@@ -90,11 +90,18 @@ TEST_F(Zoom, OutlineIsInvertedOnScreenOnlyAndFollowsThePointer) {
   Bewegen(80, 60);
   EXPECT_EQ(Bildschirm(), MitUmriss(80, 60, 0, 0));
   // Reaching beyond the render area: only the part inside is drawn.
+  // dx 120 > dy 0: halb_x 120, halb_y = round(142 / 160 * 120) = round(106.5) = 106, the
+  // even neighbour (the extended quotient is off 71/80 by less than 2^-65, and 120 times
+  // that is below half a unit of the product's last place, so the product is 106.5).
   Bewegen(200, 60);
   EXPECT_EQ(Ansicht.halb_x, 120);
-  EXPECT_EQ(Bildschirm(), MitUmriss(80, 60, 120, Ansicht.halb_y));
+  EXPECT_EQ(Ansicht.halb_y, 106);
+  EXPECT_EQ(Bildschirm(), MitUmriss(80, 60, 120, 106));
+  // dx 130 < dy 140: halb_y 140, halb_x = round(160 / 142 * 140) = round(157.75) = 158.
   Bewegen(-50, 200);
-  EXPECT_EQ(Bildschirm(), MitUmriss(80, 60, Ansicht.halb_x, Ansicht.halb_y));
+  EXPECT_EQ(Ansicht.halb_y, 140);
+  EXPECT_EQ(Ansicht.halb_x, 158);
+  EXPECT_EQ(Bildschirm(), MitUmriss(80, 60, 158, 140));
 }
 
 TEST_F(Zoom, EachMoveRepaintsOnlyTheOutlines) {
@@ -136,12 +143,14 @@ TEST_F(Zoom, ReleaseZoomsIntoThePendingBounds) {
   Loslassen(130, 100);
   EXPECT_FALSE(Ansicht.ziehen);
   ASSERT_EQ(durchgaenge.size(), 1);
-  const auto re = [&](int p) { return rechnen::ScreenToGauss(alt, p, 160, 120, 0); };
-  const auto im = [&](int p) { return rechnen::ScreenToGauss(alt, p, 160, 120, 1); };
-  EXPECT_EQ(Ansicht.mag_min, re(70));
-  EXPECT_EQ(Ansicht.mag_max, re(90));
-  EXPECT_EQ(Ansicht.imag_min, im(51));
-  EXPECT_EQ(Ansicht.imag_max, im(69));
+  // Default view at 160 x 120: both extents are 3, so 120 / 3 = 40 pixels per unit,
+  // columns from -2 and rows from -1.5. The rectangle spans columns 80 -+ 10 and rows
+  // 60 -+ 9: re(70) = (70 - 80) / 40 = -0.25, re(90) = 0.25, im(51) = (51 - 60) / 40,
+  // im(69) = 9 / 40, both correctly rounded quotients, as the literals are.
+  EXPECT_EQ(Ansicht.mag_min, -0.25L);
+  EXPECT_EQ(Ansicht.mag_max, 0.25L);
+  EXPECT_EQ(Ansicht.imag_min, -0.225L);
+  EXPECT_EQ(Ansicht.imag_max, 0.225L);
   // The new view is rendered and the outline gone.
   EXPECT_EQ(Bildschirm(), Puffer());
   EXPECT_EQ(Ansicht.iterationen, alt.iterationen);
@@ -235,17 +244,27 @@ void Rad(int delta, Qt::KeyboardModifiers tasten = Qt::NoModifier) {
 }
 
 TEST_F(Zoom, WheelStepsRenderOnceAfterTheLast) {
+  Taktsperre sperre;
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(k);
+    if (k > 0) {
+      ASSERT_TRUE(TimerLaeuftWeiter());
+    }
+    QElapsedTimer seit;
+    seit.start();
     Rad(120);
     QApplication::processEvents();
+    EXPECT_TRUE(TimerNeuGestartet(seit));
   }
   EXPECT_EQ(Ansicht.iterationen, 60);
   EXPECT_EQ(spiralis->StatusBar->Panels[2]->text(), "60");
   EXPECT_EQ(durchgaenge.size(), 0);
-  QTRY_COMPARE_WITH_TIMEOUT(durchgaenge.size(), 1, 2000);
-  QTest::qWait(600);
+  Tick();
+  // One render, with the new limit, and nothing more to come.
   EXPECT_EQ(durchgaenge.size(), 1);
+  EXPECT_FALSE(spiralis->Timer->isActive());
+  EXPECT_EQ(Ansicht.iterationen, 60);
   // A fine-grained wheel: four eighths of a step are half a step each way.
   for (int k = 0; k < 4; ++k) Rad(30);
   EXPECT_EQ(Ansicht.iterationen, 61);
@@ -285,7 +304,7 @@ TEST_F(Zoom, ContextMenuFromTheRenderAreaAndTheStatusBar) {
     const QPoint ort(5, 5);
     QContextMenuEvent e(QContextMenuEvent::Mouse, ort, ziel->mapToGlobal(ort));
     QApplication::sendEvent(ziel, &e);
-    QTRY_VERIFY_WITH_TIMEOUT(spiralis->Rechtsklick->isVisible(), 1000);
+    ASSERT_TRUE(Erreicht([] { return spiralis->Rechtsklick->isVisible(); }, "the context menu"));
     EXPECT_EQ(spiralis->Rechtsklick->pos(), ziel->mapToGlobal(ort));
     spiralis->Rechtsklick->hide();
   }
@@ -297,13 +316,20 @@ TEST_F(Zoom, ContextMenuFromTheRenderAreaAndTheStatusBar) {
 
 TEST_F(Zoom, WheelDownStopsAtOneAndStillRenders) {
   Ansicht.iterationen = 2;
+  Taktsperre sperre;
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   Rad(-120);
+  ASSERT_TRUE(TimerLaeuftWeiter());
+  QElapsedTimer seit;
+  seit.start();
   Rad(-120);
   EXPECT_EQ(Ansicht.iterationen, 1);
   EXPECT_EQ(spiralis->StatusBar->Panels[2]->text(), "1");
-  EXPECT_TRUE(spiralis->Timer->isActive());
-  QTRY_COMPARE_WITH_TIMEOUT(durchgaenge.size(), 1, 2000);
+  EXPECT_TRUE(TimerNeuGestartet(seit));
+  EXPECT_EQ(durchgaenge.size(), 0);
+  Tick();
+  EXPECT_EQ(durchgaenge.size(), 1);
+  EXPECT_FALSE(spiralis->Timer->isActive());
   Ansicht.iterationen = std::numeric_limits<int32_t>::max();
   Rad(120);
   EXPECT_EQ(Ansicht.iterationen, std::numeric_limits<int32_t>::max());
@@ -317,7 +343,7 @@ class Vorschau : public Zoom {
   void SetUp() override {
     Zoom::SetUp();
     spiralis->Rueckschau1->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rueckschau));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rueckschau, Wartefrist));
     rueckschau->resize(80, 60);
     QApplication::processEvents();
     ASSERT_EQ(rueckschau->size(), QSize(80, 60));

@@ -842,11 +842,11 @@ class Zufallssitzung : public Grundzustand {
     if (!spiralis->Timer->isActive()) return Zeigen();
     if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
     if (Chance(0.05)) {
-      // The real timer, at its own pace.
+      // The real timer, at its own pace; a loaded machine may hold its 500 ms back a
+      // long time, but not for ever.
       Notiere("waiting for the timer");
-      const auto ende = Uhr::now() + std::chrono::seconds(3);
-      while (spiralis->Timer->isActive() && Uhr::now() < ende) QTest::qWait(20);
-      if (spiralis->Timer->isActive()) stoerungen << "the timer never ticked";
+      if (!QTest::qWaitFor([] { return !spiralis->Timer->isActive(); }, 30000))
+        stoerungen << "the timer did not tick within 30 s of its 500 ms";
     } else {
       Tick();
     }

@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csetjmp>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <csignal>
 #include <set>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -354,7 +358,9 @@ TEST_F(Schreiben, ReadOnlyFolderKeepsTheOldFile) {
 
 TEST_F(Schreiben, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const QString mount = Pfad("klein");
-  if (!Einhaengen(mount, "size=64k")) GTEST_SKIP() << "mounting is not allowed here";
+  if (!Einhaengen(mount, "size=64k"))
+    GTEST_SKIP() << "mounting a small file system is not allowed here; "
+                    "Schreiben.AWriteThatFailsMidwayKeepsTheOldFile checks the same without it";
   Lege(mount + "/bild.jpg", "alt");
   EXPECT_EQ(Meldung([&] { SchreibeDatei(mount + "/bild.jpg", QByteArray(1 << 20, 'x')); }),
             QStringLiteral("Stream write error"));
@@ -362,19 +368,35 @@ TEST_F(Schreiben, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Dateien(mount), QStringList{"bild.jpg"});
 }
 
+// A device node to write to: one of our own in the test folder where the system lets us
+// make it, else the system's own when its folder is closed to us, so that a writer
+// that wrongly replaced the device could not touch it; "" when neither is possible.
+QString Geraet(const QString& eigenes, unsigned minor, const char* systemeigenes, QString& warum) {
+  if (::mknod(QFile::encodeName(eigenes).constData(), S_IFCHR | 0666, makedev(1, minor)) == 0)
+    return eigenes;
+  warum = QStringLiteral("mknod: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (::access("/dev", W_OK) != 0 && ::access(systemeigenes, W_OK) == 0)
+    return QString::fromLatin1(systemeigenes);
+  warum += QStringLiteral("; %1 is not safe to use").arg(QString::fromLatin1(systemeigenes));
+  return {};
+}
+
 TEST_F(Schreiben, DevicesAreWrittenDirectlyNeverReplaced) {
-  const QString geraet = Pfad("full");
-  if (::mknod(QFile::encodeName(geraet).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-    GTEST_SKIP() << "device nodes cannot be made here";
+  QString warum;
+  const QString geraet = Geraet(Pfad("full"), 7, "/dev/full", warum);
+  if (geraet.isEmpty())
+    GTEST_SKIP() << "no full device to write to (" << warum.toStdString()
+                 << "); Schreiben.AWriteThatFailsMidwayKeepsTheOldFile checks the failing write";
   EXPECT_EQ(Meldung([&] { SchreibeDatei(geraet, "daten"); }), QStringLiteral("Stream write error"));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(geraet).constData(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(Dateien(ordner.path()), QStringList{"full"});
+  EXPECT_EQ(Dateien(ordner.path()),
+            geraet == Pfad("full") ? QStringList{"full"} : QStringList{});
 
   // A device that takes the data gets it.
-  const QString null = Pfad("null");
-  ASSERT_EQ(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const QString null = Geraet(Pfad("null"), 3, "/dev/null", warum);
+  ASSERT_FALSE(null.isEmpty()) << warum.toStdString();
   EXPECT_EQ(Meldung([&] { SchreibeDatei(null, "daten"); }), QString());
   ASSERT_EQ(::stat(QFile::encodeName(null).constData(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -387,24 +409,44 @@ TEST_F(Schreiben, FifoWithoutReaderFailsInsteadOfWaiting) {
             QStringLiteral("Cannot create file \"%1\". No such device or address").arg(fifo));
 }
 
+// More data than the pipe holds, so the writer has to wait for the reader on the way.
 TEST_F(Schreiben, FifoWithReaderGetsTheData) {
   const QString fifo = Pfad("fifo");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // The read end opened without blocking is there before the writer comes, so the
+  // writer's open finds it at once; nothing below can wait for the other side forever.
+  const int lesen = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(lesen, 0) << std::strerror(errno);
+  std::atomic<bool> geschrieben{false};
+  bool ende = false;
   QByteArray gelesen;
+  // Reads until the writer has come and gone and the pipe is empty, or the bound ends.
   std::thread leser([&] {
-    QFile f(fifo);
-    if (f.open(QIODevice::ReadOnly)) gelesen = f.readAll();
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < frist) {
+      pollfd p{lesen, POLLIN, 0};
+      ::poll(&p, 1, 100);
+      char stueck[65536];
+      const ssize_t n = ::read(lesen, stueck, sizeof stueck);
+      if (n > 0) {
+        gelesen.append(stueck, n);
+      } else if (n == 0 && ((p.revents & POLLHUP) || geschrieben.load())) {
+        // No writer, and one has been there: a FIFO signals the end only after one.
+        ende = true;
+        return;
+      }
+    }
   });
-  // The writer finds the reader only once it has opened its end.
-  QString meldung = "no reader";
-  const QByteArray daten(300000, 'z');
-  for (int versuch = 0; versuch < 200 && !meldung.isEmpty(); ++versuch) {
-    meldung = Meldung([&] { SchreibeDatei(fifo, daten); });
-    if (!meldung.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  QByteArray daten(300000, '\0');
+  for (int i = 0; i < daten.size(); ++i) daten[i] = char(i % 251);
+  const QString meldung = Meldung([&] { SchreibeDatei(fifo, daten); });
+  geschrieben.store(true);
   leser.join();
+  ::close(lesen);
   EXPECT_EQ(meldung, QString());
+  EXPECT_TRUE(ende) << "the reader saw no end of the data within 30 s";
   EXPECT_EQ(gelesen.size(), daten.size());
+  EXPECT_TRUE(gelesen == daten);
 }
 
 TEST_F(Schreiben, PicturesInBothFormatsAndTheirFailures) {
@@ -601,17 +643,20 @@ TEST_F(Schreiben, BandFailuresLeaveTheTargetAsItWas) {
   EXPECT_EQ(Dateien(ordner.path()), (QStringList{"alt.bmp", "alt.jpg", "leer.bmp"}));
 }
 
-// Runs `schritt` in a child process limited to `grenze` bytes of address space and
-// returns its error message ("" for none).
-QString MitSpeichergrenze(rlim_t grenze, const std::function<void()>& schritt) {
+// Runs `schritt` in a child process with the resource limit `grenze` (RLIMIT_AS: bytes
+// of address space, RLIMIT_FSIZE: bytes a file may grow to) and returns its error
+// message ("" for none). A write beyond the file size limit fails with EFBIG instead
+// of ending the child.
+QString MitGrenze(int ressource, rlim_t grenze, const std::function<void()>& schritt) {
   int rohr[2];
   if (::pipe(rohr) != 0) return "<pipe>";
   const pid_t kind = ::fork();
   if (kind == 0) {
     ::close(rohr[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
     rlimit r{grenze, grenze};
     QByteArray meldung = "<setrlimit>";
-    if (::setrlimit(RLIMIT_AS, &r) == 0) {
+    if (::setrlimit(ressource, &r) == 0) {
       try {
         schritt();
         meldung.clear();
@@ -640,13 +685,66 @@ TEST_F(Schreiben, ABandThatCannotBeHadIsRefusedBeforeAnyWork) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   Lege(Pfad("breit.bmp"), "alt");
   // One row of this bitmap is 2 GB: more than the child may have.
-  const QString meldung = MitSpeichergrenze(rlim_t(1) << 30, [&] {
+  const QString meldung = MitGrenze(RLIMIT_AS, rlim_t(1) << 30, [&] {
     SpeichereInBaendern(Pfad("breit.bmp"), 536870905, 2,
                         []() -> Bandzeichner { throw Fehler("prepared"); });
   });
   EXPECT_EQ(meldung, QStringLiteral("Cannot allocate memory"));
   EXPECT_EQ(Inhalt(Pfad("breit.bmp")), "alt");
   EXPECT_EQ(Dateien(ordner.path()), QStringList{"breit.bmp"});
+}
+
+// A disk that fills up while the file is written, without a small file system of our
+// own: the child may grow no file beyond 16 KB, so the write fails after the first
+// part has gone through, as on a full disk. The old file stays and no temporary file
+// is left.
+TEST_F(Schreiben, AWriteThatFailsMidwayKeepsTheOldFile) {
+  constexpr rlim_t grenze = 16 << 10;
+  const Bitmap bild = Muster(300, 250);  // 300 KB as a bitmap, well above 16 KB as JPEG
+  const struct {
+    const char* name;
+    const char* datei;
+    std::function<void(const QString&)> schreiben;
+  } faelle[] = {
+      {"one large write", "bild.jpg",
+       [](const QString& z) { SchreibeDatei(z, QByteArray(1 << 20, 'x')); }},
+      {"many small writes through the buffer", "bild.jpg",
+       [](const QString& z) {
+         SchreibeDatei(z, [](Ausgabe& a) {
+           const QByteArray stueck(1000, 'y');
+           for (int k = 0; k < 300; ++k) a.Schreibe(stueck.constData(), stueck.size());
+         });
+       }},
+      {"bitmap", "bild.bmp", [&](const QString& z) { SpeichereBild(bild, z); }},
+      {"JPEG", "bild.jpg", [&](const QString& z) { SpeichereBild(bild, z); }},
+      {"bitmap in bands", "bild.bmp",
+       [&](const QString& z) {
+         SpeichereInBaendern(
+             z, 300, 250,
+             [&](uint32_t* s, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+               for (int32_t k = 0; k < anzahl; ++k)
+                 for (int32_t x = 0; x < 300; ++x) s[k * schritt + x] = ZuQRgb(bild.Pixel(x, erste + k));
+             },
+             {}, 10);
+       }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const QString ziel = Pfad(QString::fromUtf8(f.datei));
+    Lege(ziel, "alt");
+    EXPECT_EQ(MitGrenze(RLIMIT_FSIZE, grenze, [&] { f.schreiben(ziel); }),
+              QStringLiteral("Stream write error"));
+    EXPECT_EQ(Inhalt(ziel), "alt");
+    EXPECT_EQ(Dateien(ordner.path()), QStringList{QString::fromUtf8(f.datei)});
+    QFile::remove(ziel);
+  }
+  // Without the limit the same writes go through: the cases are large enough, not broken.
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const QString ziel = Pfad(QString::fromUtf8(f.datei));
+    EXPECT_EQ(Meldung([&] { f.schreiben(ziel); }), QString());
+    EXPECT_GT(QFileInfo(ziel).size(), qint64(grenze));
+  }
 }
 
 // --- permission bits and folders that take no new file ---------------------------------

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <stdexcept>
 #include <vector>
 
+#include "../qt_warten.h"
 #include "plattform/fehler.h"
 
 namespace {
@@ -91,8 +91,8 @@ TEST(Fehleranzeige, MessageBoxWithTitleIconAndOkButton) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int knoepfe = 0;
   QString knopftext;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  ImModalfenster offen([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
     titel = box->windowTitle();
     text = box->text();
