@@ -94,7 +94,8 @@ void Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, si
         i = Iteriere<F, Julia>(x, y, x, y, limit, falle.aktiv ? &falle : nullptr);
     } else if constexpr (F == Formel::hoch2) {
       const Falle* falle = k.julia_falle.aktiv ? &k.julia_falle : nullptr;
-      i = falle && Gefangen(*falle, x, y) ? voll : Iteriere<F, Julia>(x, y, k.jr, k.ji, limit, falle);
+      i = falle && Gefangen(*falle, x, y) ? voll
+                                          : Iteriere<F, Julia>(x, y, k.jr, k.ji, limit, falle);
     } else {
       i = Iteriere<F, Julia>(x, y, k.jr, k.ji, limit, nullptr);
     }

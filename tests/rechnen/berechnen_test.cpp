@@ -11,8 +11,8 @@
 
 #include "grundlinie.h"
 #include "rechnen/berechnen.h"
-#include "rechnen/gleitkomma.h"
 #include "rechnen/formeln.h"
+#include "rechnen/gleitkomma.h"
 #include "rechnen/reset.h"
 
 namespace {
@@ -238,10 +238,10 @@ TEST(Formeln, HyperbolicFunctionsAreExactNearZero) {
     long double zr;
     bool sinus_negativ, kosinus_negativ;  // the sign of ni's zero in each formula
   } reale[] = {
-      {0.7L, false, true},   // cos > 0, -sin < 0
-      {2.0L, true, true},    // cos < 0, -sin < 0
-      {-0.7L, false, false}, // cos > 0, -sin > 0
-      {-2.0L, true, false},  // cos < 0, -sin > 0
+      {0.7L, false, true},    // cos > 0, -sin < 0
+      {2.0L, true, true},     // cos < 0, -sin < 0
+      {-0.7L, false, false},  // cos > 0, -sin > 0
+      {-2.0L, true, false},   // cos < 0, -sin > 0
   };
   for (const auto& r : reale) {
     const long double zr = r.zr;
