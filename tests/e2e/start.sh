@@ -50,7 +50,7 @@ titelfenster() {
       return 0
     done
     [ "$SECONDS" -lt "$ende" ] || return 1
-    sleep 0.1
+    sleep 0.1  # the polling interval, as in bis
   done
 }
 
@@ -101,7 +101,7 @@ ende=$((SECONDS + 60))
 until info_allein; do
   [ "$SECONDS" -lt "$ende" ] || fehler "no window within 60 s of the start"
   kill -0 "$pid" 2>/dev/null || fehler "the program ended at its start"
-  sleep 0.02
+  sleep 0.02  # the polling interval
 done
 echo "$sichtbar" | awk '$2 == 400 && $3 == 300' | grep -q . ||
   fehler "the main window came without the info window before it: $sichtbar"
@@ -136,7 +136,7 @@ warte_auf() {  # name, then "x y r,g,b" triples in render area coordinates; 60 s
     done
     [ $alle -eq 1 ] && return 0
     [ "$SECONDS" -lt "$ende" ] || break
-    sleep 0.1
+    sleep 0.1  # the polling interval, as in bis
   done
   echo "$name: not on the screen within 60 s"
   for p in "$@"; do
@@ -202,8 +202,8 @@ bis 60 wie_erwartet ||
   fehler "60 s after the zoom $abweichend pixels differ from spiralis-render's picture"
 
 xdotool key Escape
-# The process's end itself is waited for, not polled.
-timeout 30 tail --pid="$pid" -f /dev/null || fehler "Escape did not end the program within 30 s"
+beendet() { ! kill -0 "$pid" 2>/dev/null; }
+bis 30 beendet || fehler "Escape did not end the program within 30 s"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: exit code $status after Escape"; exit 1; }

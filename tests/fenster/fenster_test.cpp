@@ -420,6 +420,7 @@ TEST_F(Fenster, ReRenderAfterAResizeNeverComesEarly) {
 TEST_F(Fenster, RenderAreaWithoutHeightRendersNothing) {
   QSignalSpy durchgaenge(spiralis, &TSpiralis::Durchgang);
   Flaechengroesse(500, 0);
+  spiralis->Timer->stop();
   ASSERT_EQ(spiralis->RenderHoehe(), 0);
   QTest::keyClick(spiralis->Flaeche, Qt::Key_Return);
   ASSERT_EQ(durchgaenge.size(), 1);

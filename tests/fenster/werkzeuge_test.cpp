@@ -424,6 +424,7 @@ TEST_F(Export, FieldsTakeTheRenderAreasSizeAndOnlyDigits) {
       {});
   EXPECT_EQ(dialoge, 0);  // Escape closed it before any dialog
   Flaechengroesse(200, 90);
+  spiralis->Timer->stop();
   Speichern(
       [&] {
         EXPECT_EQ(groesse->breite->text(), "200");

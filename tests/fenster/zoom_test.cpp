@@ -125,6 +125,7 @@ TEST_F(Zoom, EachMoveRepaintsOnlyTheOutlines) {
 
 TEST_F(Zoom, OneRowOutlineInAWideWindow) {
   Flaechengroesse(300, 100);  // client height 122: at most half the width
+  spiralis->Timer->stop();      // no re-render of its own to wipe the outline
   spiralis->VorBerechnen();
   Druecken(150, 50);
   Bewegen(151, 50);
