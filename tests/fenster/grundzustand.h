@@ -65,7 +65,8 @@ inline testing::AssertionResult TimerNeuGestartet(const QElapsedTimer& seit) {
 }
 
 // Lets the running re-render timer come 10 ms nearer to its tick, so that a step that
-// failed to start it anew shows in its remaining time.
+// failed to start it anew shows in its remaining time. Events are processed meanwhile:
+// a Taktsperre keeps the timer from firing.
 inline testing::AssertionResult TimerLaeuftWeiter() {
   return Erreicht([] { return spiralis->Timer->remainingTime() <= 490; },
                   "10 ms of the running timer");
