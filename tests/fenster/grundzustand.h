@@ -87,6 +87,10 @@ class Grundzustand : public testing::Test {
     spiralis->show();
     spiralis->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(spiralis, Wartefrist));
+    // A tool window that an earlier test left active counts as the main window's
+    // activation, hidden or not: make the main window itself the active one.
+    QApplication::setActiveWindow(spiralis);
+    ASSERT_EQ(QApplication::activeWindow(), spiralis);
     spiralis->FormCreate();
     spiralis->Timer->stop();
     spiralis->Flaeche->setFocus();

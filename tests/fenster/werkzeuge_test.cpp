@@ -218,6 +218,8 @@ TEST_F(Werkzeug, ABadFieldStopsTheApplyWhereItStands) {
       {6, "1,2.3", "'1,2.3' is not a valid floating point value."},
       {2, "1e99999", "'1e99999' is not a valid floating point value."},
   };
+  // Enter in an edit of the window as it is used: shown and active.
+  ZeigeWerte();
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.meldung);
     spiralis->VorBerechnen();
@@ -226,6 +228,7 @@ TEST_F(Werkzeug, ABadFieldStopsTheApplyWhereItStands) {
     for (size_t k = 0; k < std::size(felder); ++k) (werte->*felder[k])->setText(Zahl(neu[k]));
     (werte->*felder[f.schlecht])->setText(QString::fromUtf8(f.text));
     fehler.clear();
+    werte->mag_min->setFocus();
     QTest::keyClick(werte->mag_min, Qt::Key_Return);
     ASSERT_EQ(fehler.size(), 1u);
     EXPECT_EQ(fehler[0], QString::fromUtf8(f.meldung));

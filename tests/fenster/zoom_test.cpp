@@ -343,6 +343,8 @@ class Vorschau : public Zoom {
  protected:
   void SetUp() override {
     Zoom::SetUp();
+    // Sized before it shows: a window an earlier test shrank to nothing is never exposed.
+    rueckschau->resize(80, 60);
     spiralis->Rueckschau1->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rueckschau, Wartefrist));
     rueckschau->resize(80, 60);
