@@ -29,7 +29,6 @@ class Bitmap final : public rechnen::Bild {
   // The QImage's rows, 0xFFRRGGBB each pixel; none while the image is empty.
   std::optional<rechnen::Zeilenziel> Zeilenspeicher() override;
 
-  void Groesse(int32_t breite, int32_t hoehe) { SetzeGroesse(breite, hoehe); }
   bool Leer() const { return breite_ <= 0 || hoehe_ <= 0; }
   // Null while the image is empty.
   const QImage& Bild() const { return bild_; }

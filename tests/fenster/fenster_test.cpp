@@ -558,7 +558,7 @@ TEST_F(Fenster, ToolWindowItemsShowAndHideTheirWindows) {
   EXPECT_FALSE(spiralis->ManuelleEingabe1->isChecked());
   EXPECT_FALSE(spiralis->ManuelleEingabe2->isChecked());
 
-  rueckpuffer.Groesse(3, 3);
+  rueckpuffer.SetzeGroesse(3, 3);
   spiralis->Rueckschau2->trigger();
   EXPECT_TRUE(rueckschau->isVisible());
   EXPECT_TRUE(rueckpuffer.Leer());

@@ -728,9 +728,16 @@ TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
   const QList<QByteArray> zeilen = gezeigt.split('\r');
   ASSERT_GE(zeilen.size(), 3);
   EXPECT_TRUE(zeilen.front().isEmpty());
-  for (qsizetype k = 1; k + 2 < zeilen.size(); ++k)
-    EXPECT_TRUE(zeilen[k].trimmed().startsWith("spiralis-render: 0 of 1 rows, "))
-        << zeilen[k].toStdString();
+  // The one row is not done until the end; a report that races the end may already
+  // count it, never anything beyond it, and the count never goes back.
+  bool fertig = false;
+  for (qsizetype k = 1; k + 2 < zeilen.size(); ++k) {
+    const QByteArray zeile = zeilen[k].trimmed();
+    if (zeile.startsWith("spiralis-render: 1 of 1 rows, ")) fertig = true;
+    else
+      EXPECT_TRUE(!fertig && zeile.startsWith("spiralis-render: 0 of 1 rows, "))
+          << zeile.toStdString();
+  }
   EXPECT_EQ(zeilen[zeilen.size() - 2].trimmed(), QByteArray());
   EXPECT_GE(zeilen[zeilen.size() - 2].size(), zeilen[1].trimmed().size());
   EXPECT_TRUE(zeilen.back().isEmpty());
