@@ -19,11 +19,31 @@ Fehlersenke& Senke() {
   return senke;
 }
 
+bool BrauchtPunkt(const QString& meldung) {
+  return !meldung.isEmpty() && meldung.back() > QLatin1Char('.');
+}
+
+// One UTF-16 unit as UTF-8; half of a surrogate pair, which cannot stand alone, as "?".
+void SchreibeUtf8(QChar c, FILE* datei) {
+  const unsigned u = c.unicode();
+  if (u < 0x80) {
+    std::fputc(int(u), datei);
+  } else if (u < 0x800) {
+    std::fputc(int(0xC0 | (u >> 6)), datei);
+    std::fputc(int(0x80 | (u & 0x3F)), datei);
+  } else if (c.isSurrogate()) {
+    std::fputc('?', datei);
+  } else {
+    std::fputc(int(0xE0 | (u >> 12)), datei);
+    std::fputc(int(0x80 | ((u >> 6) & 0x3F)), datei);
+    std::fputc(int(0x80 | (u & 0x3F)), datei);
+  }
+}
+
 }  // namespace
 
 QString MitPunkt(const QString& meldung) {
-  if (!meldung.isEmpty() && meldung.back() > QLatin1Char('.')) return meldung + QLatin1Char('.');
-  return meldung;
+  return BrauchtPunkt(meldung) ? meldung + QLatin1Char('.') : meldung;
 }
 
 QString Titel() { return TitelSpeicher(); }
@@ -47,12 +67,10 @@ void ZeigeFehler(const QString& meldung) {
     box.exec();
   } catch (...) {
     // The display itself failed (no memory left for the box, say): the message still
-    // reaches the terminal.
-    try {
-      std::fprintf(stderr, "%s\n", qPrintable(MitPunkt(meldung)));
-    } catch (...) {
-      std::fputs("Spiralis: an error occurred that could not be shown.\n", stderr);
-    }
+    // reaches the terminal, written character by character, which needs no memory.
+    for (const QChar c : meldung) SchreibeUtf8(c, stderr);
+    if (BrauchtPunkt(meldung)) std::fputc('.', stderr);
+    std::fputc('\n', stderr);
   }
 }
 

@@ -164,6 +164,7 @@ void Jpegkodierer::Zeile(const QRgb* quelle) {
 void Jpegkodierer::Ende() { z_->Pruefe(JpegEnde(&z_->k.cinfo, &z_->k.fehler)); }
 
 void PruefeJpegGroesse(int32_t breite, int32_t hoehe) {
+  if (breite <= 0 || hoehe <= 0) return;
   if (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION)
     throw Fehler(QStringLiteral("JPEG error #%1").arg(int(JERR_IMAGE_TOO_BIG)));
 }

@@ -51,14 +51,12 @@ class ImModalfenster {
     if (!gesehen_ && !abgelaufen_) ADD_FAILURE() << "no modal window opened";
   }
 
-  bool Gesehen() const { return gesehen_; }
-
-  // Closes the modal windows that are open, innermost first. A window that refuses to
-  // close is hidden, which ends its exec() as well.
-  static void SchliesseAlle() {
+  // Closes the modal windows that are open, innermost first, down to `bis_auf` when
+  // given. A window that refuses to close is hidden, which ends its exec() as well.
+  static void SchliesseAlle(QWidget* bis_auf = nullptr) {
     for (int i = 0; i < 16; ++i) {
       QWidget* m = QApplication::activeModalWidget();
-      if (m == nullptr) return;
+      if (m == nullptr || m == bis_auf) return;
       if (auto* d = qobject_cast<QDialog*>(m))
         d->done(QDialog::Rejected);
       else
@@ -80,6 +78,17 @@ class ImModalfenster {
     }
     takt_.stop();
     gesehen_ = true;
+    // Should the check itself open another modal window and wait in it, that window is
+    // closed after the bound, so the check returns and the test fails instead of
+    // waiting forever.
+    QTimer notbremse;
+    notbremse.setSingleShot(true);
+    QObject::connect(&notbremse, &QTimer::timeout, [modal] {
+      if (QApplication::activeModalWidget() == modal) return;
+      ADD_FAILURE() << "the check in the modal window opened another one and waited in it";
+      SchliesseAlle(modal);
+    });
+    notbremse.start(frist_ms_);
     try {
       pruefen_(modal);
     } catch (const std::exception& e) {

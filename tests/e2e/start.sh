@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the real program on an X display (run under xvfb-run), checks the info picture
+# Starts the real program on a virtual X display of its own, checks the info picture
 # and the first picture on screen, switches to the Eis colours with F2, saves the view
 # at another size through the export window and the real file dialog, zooms with a real
 # drag, compares both the file and the new picture with spiralis-render's, ends the
@@ -76,12 +76,30 @@ farbe() {
 # The program keeps no state between runs: it starts with a home folder of its own,
 # which must look the same when it has ended, and it writes nothing but the picture.
 heim=$(mktemp -d)
-trap 'rm -rf "$heim"' EXIT
+nummer=$(mktemp)
+xvfb=""
+aufraeumen() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$heim" "$nummer"
+}
+trap aufraeumen EXIT
 mkdir -p "$heim/.config"
 echo "vorher" > "$heim/.config/zeuge"
 heim_vorher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
 
-# The display may still be coming up on a busy machine: wait until it answers.
+# A display of our own. The server picks a free display number itself and writes it
+# once it takes connections; a number picked beforehand (xvfb-run -a) can be taken by
+# another X server starting on the machine at the same moment.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$nummer" 2>"$ordner/xvfb.log" &
+xvfb=$!
+display_bereit() {
+  kill -0 "$xvfb" 2>/dev/null || fehler "Xvfb ended at its start: $(cat "$ordner/xvfb.log")"
+  grep -q '^[0-9][0-9]*$' "$nummer"
+}
+bis 30 display_bereit || fehler "Xvfb gave no display within 30 s"
+export DISPLAY=":$(cat "$nummer")"
+unset XAUTHORITY
 bis 30 xdotool getdisplaygeometry >/dev/null 2>&1 || fehler "the X display did not answer within 30 s"
 
 # The X display, whatever platform the caller's environment names.

@@ -68,6 +68,7 @@ inline testing::AssertionResult TimerNeuGestartet(const QElapsedTimer& seit) {
 // failed to start it anew shows in its remaining time. Events are processed meanwhile:
 // a Taktsperre keeps the timer from firing.
 inline testing::AssertionResult TimerLaeuftWeiter() {
+  if (!spiralis->Timer->isActive()) return testing::AssertionFailure() << "the timer does not run";
   return Erreicht([] { return spiralis->Timer->remainingTime() <= 490; },
                   "10 ms of the running timer");
 }

@@ -421,8 +421,24 @@ TEST_F(Schreiben, FifoWithReaderGetsTheData) {
   bool ende = false;
   QByteArray gelesen;
   // Reads until the writer has come and gone and the pipe is empty, or the bound ends.
+  // Past the bound the reader closes its end, so that a writer still waiting on a full
+  // pipe gets an error (the program ignores SIGPIPE, and so does this test) instead of
+  // waiting forever.
+  ::signal(SIGPIPE, SIG_IGN);
+  bool zu = false;
   std::thread leser([&] {
     const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    struct Schliessen {
+      int fd;
+      bool& zu;
+      bool& ende;
+      ~Schliessen() {
+        if (!ende) {
+          ::close(fd);
+          zu = true;
+        }
+      }
+    } schliessen{lesen, zu, ende};
     while (std::chrono::steady_clock::now() < frist) {
       pollfd p{lesen, POLLIN, 0};
       ::poll(&p, 1, 100);
@@ -442,7 +458,7 @@ TEST_F(Schreiben, FifoWithReaderGetsTheData) {
   const QString meldung = Meldung([&] { SchreibeDatei(fifo, daten); });
   geschrieben.store(true);
   leser.join();
-  ::close(lesen);
+  if (!zu) ::close(lesen);
   EXPECT_EQ(meldung, QString());
   EXPECT_TRUE(ende) << "the reader saw no end of the data within 30 s";
   EXPECT_EQ(gelesen.size(), daten.size());

@@ -76,11 +76,12 @@ TEST_F(SicherTest, ErrorsEndTheHandlerAndAreShown) {
 TEST_F(SicherTest, AnErrorTheDisplayCannotShowGoesToStandardError) {
   // The display fails while showing it (no memory left for the box, say).
   SetzeFehlersenke([](const QString&) { throw std::bad_alloc(); });
-  for (const char* meldung : {"Stream write error", "Größe"}) {
+  for (const char* meldung : {"Stream write error", "Größe", "1 €", "(x)"}) {
     SCOPED_TRACE(meldung);
     testing::internal::CaptureStderr();
     Sicher([&] { throw Fehler(QString::fromUtf8(meldung)); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(meldung) + ".\n");
+    const std::string punkt = std::string(meldung) == "(x)" ? "" : ".";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(meldung) + punkt + "\n");
   }
 }
 

@@ -156,7 +156,7 @@ struct Orbit {
   int32_t zaehlung;
 };
 
-TEST(Iterationszahl, ExactOrbits) {
+TEST(Iteriere, ExactOrbits) {
   const Orbit faelle[] = {
       {"z^2 at i cycles", Formel::hoch2, 0, 1, 50},
       {"z^2 at 1 reaches 2", Formel::hoch2, 1, 0, 1},
@@ -187,7 +187,7 @@ TEST(Iterationszahl, ExactOrbits) {
 // Counts against the textbook complex functions, on a grid over each default view.
 // The reference rounds differently in the last bits, so the grid and limit are kept
 // where no orbit comes close enough to the circle for that to matter.
-TEST(Iterationszahl, AgreesWithComplexArithmeticOnAGrid) {
+TEST(Iteriere, AgreesWithComplexArithmeticOnAGrid) {
   using K = std::complex<long double>;
   const struct {
     Formel formel;
