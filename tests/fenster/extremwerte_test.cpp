@@ -303,7 +303,7 @@ TEST_F(Extremwerte, ExportOfAViewWithoutAUsableScaleKeepsTheOldFile) {
 
 // The address space in use now and 512 MB more: the picture, which its format could
 // hold, cannot be had then. Reports the messages and the file on standard error.
-[[noreturn]] void SpeichereOhneSpeicher(Extremwerte& test, const QString& datei) {
+[[noreturn, maybe_unused]] void SpeichereOhneSpeicher(Extremwerte& test, const QString& datei) {
   long seiten = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld", &seiten) != 1) seiten = 0;
