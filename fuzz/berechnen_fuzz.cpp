@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -43,11 +42,7 @@ class Leser {
   Leser(const uint8_t* p, size_t n) : p_(p), ende_(p + n) {}
   template <class T>
   T Lies() {
-    unsigned char roh[sizeof(T)] = {};
-    for (size_t k = 0; k < sizeof(T) && p_ < ende_; ++k) roh[k] = *p_++;
-    T wert;
-    std::memcpy(&wert, roh, sizeof(T));
-    return wert;
+    return fuzz::Lies<T>(p_, ende_);
   }
 
   // A plane value: small exact values, a value close to the one before (deep zoom),
@@ -67,18 +62,8 @@ class Leser {
       }
       case 3: return (long double)Lies<int32_t>() * std::ldexp(1.0L, Lies<int8_t>() % 40);
       default: {
-        uint64_t mantisse = Lies<uint64_t>();
-        const uint16_t vorzeichen_exponent = Lies<uint16_t>();
-        if ((vorzeichen_exponent & 0x7FFF) != 0)
-          mantisse |= uint64_t(1) << 63;
-        else
-          mantisse &= ~(uint64_t(1) << 63);
-        unsigned char roh[sizeof(long double)] = {};
-        std::memcpy(roh, &mantisse, 8);
-        std::memcpy(roh + 8, &vorzeichen_exponent, 2);
-        long double wert;
-        std::memcpy(&wert, roh, sizeof wert);
-        return wert;
+        const uint64_t mantisse = Lies<uint64_t>();
+        return fuzz::AusBits(mantisse, Lies<uint16_t>());
       }
     }
   }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "grammatik.h"
 #include "plattform/fehler.h"
@@ -16,30 +15,12 @@
 
 namespace {
 
-template <class T>
-T Lies(const uint8_t*& p, const uint8_t* ende) {
-  T wert{};
-  unsigned char roh[sizeof(T)] = {};
-  for (size_t k = 0; k < sizeof(T) && p < ende; ++k) roh[k] = *p++;
-  std::memcpy(&wert, roh, sizeof(T));
-  return wert;
-}
+using fuzz::Lies;
 
 long double Zahl(uint8_t art, const uint8_t* p, const uint8_t* ende) {
   if ((art & 0x10) == 0) {
-    uint64_t mantisse = Lies<uint64_t>(p, ende);
-    const uint16_t vorzeichen_exponent = Lies<uint16_t>(p, ende);
-    // The explicit integer bit is set exactly for normal numbers, infinities and NaNs.
-    if ((vorzeichen_exponent & 0x7FFF) != 0)
-      mantisse |= uint64_t(1) << 63;
-    else
-      mantisse &= ~(uint64_t(1) << 63);
-    unsigned char roh[sizeof(long double)] = {};
-    std::memcpy(roh, &mantisse, 8);
-    std::memcpy(roh + 8, &vorzeichen_exponent, 2);
-    long double wert;
-    std::memcpy(&wert, roh, sizeof wert);
-    return wert;
+    const uint64_t mantisse = Lies<uint64_t>(p, ende);
+    return fuzz::AusBits(mantisse, Lies<uint16_t>(p, ende));
   }
   const int64_t zaehler = Lies<int64_t>(p, ende);
   const int stellen = Lies<uint8_t>(p, ende) % 40;
