@@ -10,6 +10,9 @@ class Ausgabe {
  public:
   virtual ~Ausgabe() = default;
   virtual void Schreibe(const char* daten, int64_t laenge) = 0;
+  // The file the bytes go to, for a program that writes them itself (a video encoder):
+  // open for reading and writing, empty so far. -1 where the bytes go to no file.
+  virtual int Dateideskriptor() { return -1; }
 };
 
 }  // namespace bilddatei

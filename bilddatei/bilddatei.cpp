@@ -56,9 +56,8 @@ void Kodiere(Ausgabe& ausgabe, Format format, int32_t breite, int32_t hoehe, int
   kodierer->Ende();
 }
 
-// Band memory of `zeilen` rows, or Fehler with the system's reason: asked of the
-// system's available memory first, since overcommit would grant what then ends the
-// process when touched.
+}  // namespace
+
 std::unique_ptr<uint32_t[]> Bandspeicher(int32_t breite, int32_t zeilen) {
   const uint64_t pixel = uint64_t(breite) * uint64_t(zeilen);
   std::unique_ptr<uint32_t[]> band;
@@ -67,8 +66,6 @@ std::unique_ptr<uint32_t[]> Bandspeicher(int32_t breite, int32_t zeilen) {
   if (!band) throw rechnen::Fehler(Systemgrund(ENOMEM));
   return band;
 }
-
-}  // namespace
 
 Format FormatFuerName(std::string_view name) {
   const std::string_view ende = name.substr(name.size() - std::min<size_t>(3, name.size()));
@@ -129,43 +126,41 @@ void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansi
       melden, bandhoehe, parameter);
 }
 
+Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
+                              const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+                              const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam) {
+  if (weg != Weg::Tief) {
+    try {
+      auto raster = std::make_shared<const rechnen::Raster>(ansicht, modus, breite, hoehe);
+      if (weg == Weg::Walk || raster->Aufgeloest())
+        return [raster](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+          raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB});
+        };
+    } catch (const rechnen::Gleitkommafehler&) {
+      // Bounds whose 80-bit mapping overflows or divides by zero: the walk's own error
+      // where it was asked for, the deep road otherwise.
+      if (weg == Weg::Walk) throw;
+    }
+  }
+  const auto tiefraster =
+      gemeinsam ? std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, breite, hoehe, gemeinsam())
+                : std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, breite, hoehe, referenz);
+  const int32_t zufall = ansicht.zufall;
+  return [tiefraster, zufall](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+    tiefraster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}, zufall);
+  };
+}
+
 void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
                      const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
                      int32_t breite, int32_t hoehe, Weg weg, const Bandmeldung& melden,
                      const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam,
                      int32_t bandhoehe, std::string_view parameter) {
-  if (weg == Weg::Walk) {
-    SchreibeAnsicht(name, format, ansicht, modus, breite, hoehe, melden, bandhoehe, parameter);
-    return;
-  }
-  std::optional<rechnen::Raster> raster;
-  std::optional<rechnen::tief::Tiefraster> tiefraster;
   // The road is chosen once the band memory is had: the walk's positions first, and
   // where they do not resolve the picture, the deep road's reference orbits.
   SchreibeInBaendern(
       name, format, breite, hoehe,
-      [&]() -> Bandzeichner {
-        if (weg == Weg::Selbst) {
-          try {
-            raster.emplace(ansicht, modus, breite, hoehe);
-            if (!raster->Aufgeloest()) raster.reset();
-          } catch (const rechnen::Gleitkommafehler&) {
-            // Bounds whose 80-bit mapping overflows or divides by zero.
-          }
-        }
-        if (raster)
-          return [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-            raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB});
-          };
-        if (gemeinsam)
-          tiefraster.emplace(tief, modus, breite, hoehe, gemeinsam());
-        else
-          tiefraster.emplace(tief, modus, breite, hoehe, referenz);
-        return [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-          tiefraster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB},
-                              ansicht.zufall);
-        };
-      },
+      [&]() { return Ansichtszeichner(ansicht, tief, modus, breite, hoehe, weg, referenz, gemeinsam); },
       melden, bandhoehe, parameter);
 }
 

@@ -33,6 +33,11 @@ using Bandmeldung = std::function<void(int64_t fertige_zeilen)>;
 // never less than one row; smaller pictures still get some bands, so progress shows.
 int32_t Bandhoehe(int32_t breite, int32_t hoehe);
 
+// Band memory of `zeilen` rows, or rechnen::Fehler with the system's reason ("Cannot
+// allocate memory"): asked of the system's available memory first, since overcommit
+// would grant what then ends the process when touched.
+std::unique_ptr<uint32_t[]> Bandspeicher(int32_t breite, int32_t zeilen);
+
 // Writes the picture that the drawing made by `vorbereiten` draws band by band, in the
 // given format, as SchreibeDatei writes: memory in proportion to the width only, the
 // bands drawn in the order the format keeps its rows, the encoded bytes going straight
@@ -70,6 +75,14 @@ using Referenzmeldung = std::function<void(int64_t fertig, int64_t gesamt)>;
 // `gemeinsam`, when given, makes the reference orbits the deep road shares with other
 // pictures (the frames of a movie); it is asked only when the picture takes the deep road.
 using GemeinsameReferenz = std::function<std::shared_ptr<const rechnen::tief::Referenz>()>;
+
+// What draws such a view band by band, its road chosen and its set-up done (the walk's
+// positions, or the deep road's reference orbits unless shared).
+Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
+                              const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+                              const Referenzmeldung& referenz = {},
+                              const GemeinsameReferenz& gemeinsam = {});
+
 void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
                      const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
                      int32_t breite, int32_t hoehe, Weg weg, const Bandmeldung& melden = {},

@@ -94,6 +94,10 @@ class Dateiausgabe final : public Ausgabe {
     }
     puffer_.insert(puffer_.end(), daten, daten + n);
   }
+  int Dateideskriptor() override {
+    Leere();
+    return fd_;
+  }
   void Leere() {
     if (!puffer_.empty() && !AllesSchreiben(fd_, puffer_.data(), puffer_.size())) Schreibfehler();
     puffer_.clear();
@@ -132,6 +136,11 @@ class Zwischenspeicher final : public Ausgabe {
     if (!AllesSchreiben(datei_.fd, daten, n)) Schreibfehler();
   }
 
+  int Dateideskriptor() override {
+    if (datei_.fd < 0) Auslagern();
+    return datei_.fd;
+  }
+
   // Everything written so far onto the current position of `fd`.
   bool KopiereNach(int fd) const {
     if (datei_.fd >= 0) return KopiereDatei(datei_.fd, fd);
@@ -164,6 +173,7 @@ class Zwischenspeicher final : public Ausgabe {
 class Geraet final : public Ausgabe {
  public:
   explicit Geraet(int fd) : fd_(fd) {}
+  int Dateideskriptor() override { return fd_; }
   void Schreibe(const char* daten, int64_t laenge) override {
     while (laenge > 0) {
       const ssize_t n = ::write(fd_, daten, size_t(laenge));
@@ -332,6 +342,10 @@ void SchreibeDatei(const std::string& name, const std::function<void(Ausgabe&)>&
 
 void VerwirfTemporaereDatei() noexcept {
   if (ersatzdatei_laeuft.exchange(false)) ::unlink(laufende_ersatzdatei);
+}
+
+void SchreibeDateiDurch(const std::string& name, const std::function<void(int fd)>& erzeugen) {
+  SchreibeDatei(name, [&](Ausgabe& ausgabe) { erzeugen(ausgabe.Dateideskriptor()); });
 }
 
 void SchreibeDatei(const std::string& name, std::string_view daten) {

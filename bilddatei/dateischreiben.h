@@ -22,6 +22,11 @@ namespace bilddatei {
 void SchreibeDatei(const std::string& name, const std::function<void(Ausgabe&)>& erzeugen);
 void SchreibeDatei(const std::string& name, std::string_view daten);
 
+// As SchreibeDatei, for a content that another program writes: `erzeugen` gets the
+// descriptor of the new content (Ausgabe::Dateideskriptor), which it may hand on; the file
+// counts as written once `erzeugen` returns.
+void SchreibeDateiDurch(const std::string& name, const std::function<void(int fd)>& erzeugen);
+
 // Removes the temporary file of a save under way, if there is one. Safe to call from a
 // signal handler that ends the program, so an interrupted save leaves nothing behind.
 void VerwirfTemporaereDatei() noexcept;

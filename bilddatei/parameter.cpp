@@ -2,6 +2,7 @@
 #include "parameter.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 // toml++ compiled into this one file: no shared library for spiralis-render to load.
@@ -185,6 +186,49 @@ std::optional<Farbschema> SchemaAusName(std::string_view name) {
 std::string Formelnamen(const char* trenner) { return Liste(Formeln, trenner); }
 std::string Schemanamen(const char* trenner) { return Liste(Schemata, trenner); }
 
+bool IstBildrate(std::string_view text) {
+  if (text.empty() || text.size() > 20) return false;
+  // The value of digits with at most one point, or nothing when they are none; close
+  // enough for the range, independent of the locale.
+  const auto wert = [](std::string_view t) -> std::optional<double> {
+    double w = 0, stelle = 0;
+    bool ziffer = false, punkt = false;
+    for (const char c : t) {
+      if (c == '.' && !punkt) {
+        punkt = true;
+        stelle = 1;
+      } else if (c >= '0' && c <= '9') {
+        ziffer = true;
+        if (punkt) w += (c - '0') * (stelle /= 10);
+        else w = w * 10 + (c - '0');
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!ziffer || t.front() == '.' || t.back() == '.') return std::nullopt;
+    return w;
+  };
+  const size_t bruch = text.find('/');
+  std::optional<double> rate;
+  if (bruch == std::string_view::npos) {
+    rate = wert(text);
+  } else {
+    const std::string_view zaehler = text.substr(0, bruch), nenner = text.substr(bruch + 1);
+    const auto z = wert(zaehler), n = wert(nenner);
+    if (!z || !n || zaehler.find('.') != std::string_view::npos ||
+        nenner.find('.') != std::string_view::npos || *n == 0)
+      return false;
+    rate = *z / *n;
+  }
+  return rate && *rate > 0 && *rate <= 1000;
+}
+
+std::string KeineBildrate(std::string_view text) {
+  return "'" + std::string(text) +
+         "' is no frame rate: frames a second above 0 and at most 1000, e.g. 25, 29.97 or "
+         "30000/1001";
+}
+
 std::string ZahlText(long double wert) {
   char text[64];
   std::snprintf(text, sizeof text, "%.20Le", wert);
@@ -207,6 +251,7 @@ std::string ParameterText(const Parameter& p) {
   if (p.bilder || p.startansicht) {
     text += "\n[movie]\n";
     Zeile(text, "frames", p.bilder);
+    Zeile(text, "frame_rate", p.bildrate);
     Ansicht(text, "movie.start", p.startansicht);
   }
   return text;
@@ -262,12 +307,16 @@ Parameter LiesParameter(std::string_view text, const std::string& quelle) {
       p.ansicht = l.Ansicht(wert, k);
     } else if (k == "movie") {
       const auto* t = wert.as_table();
-      if (!t) l.Falsch(k, "expects a table of frames and start");
+      if (!t) l.Falsch(k, "expects a table of frames, frame_rate and start");
       for (const auto& [s, w] : *t) {
         const std::string m = "movie." + std::string(s.str());
         if (m == "movie.frames")
           p.bilder = l.Ganzzahl(w, m);
-        else if (m == "movie.start")
+        else if (m == "movie.frame_rate") {
+          const std::string rate = l.Text(w, m);
+          if (!IstBildrate(rate)) l.Falsch(m, KeineBildrate(rate));
+          p.bildrate = rate;
+        } else if (m == "movie.start")
           p.startansicht = l.Ansicht(w, m);
         else
           l.Falsch(m, "unknown key");

@@ -31,8 +31,9 @@ struct Parameter {
   std::optional<rechnen::Farbschema> schema;
   std::optional<std::string> zufall;  // the random scheme's base
   std::optional<std::string> breite, hoehe;
-  // The movie: its frames and the view it starts from.
+  // The movie: its frames, its frames a second and the view it starts from.
   std::optional<std::string> bilder;
+  std::optional<std::string> bildrate;
   std::optional<Ansichtstext> startansicht;
   bool operator==(const Parameter&) const = default;
 };
@@ -66,6 +67,13 @@ std::string ParameterText(const Parameter& p);
 // integer grammar, names from the lists above), a missing or newer format version.
 // `quelle` names where the text came from, for the messages.
 Parameter LiesParameter(std::string_view text, const std::string& quelle);
+
+// Whether the text is a frame rate this program hands to ffmpeg: a whole or decimal
+// number of frames a second ("25", "29.97") or a fraction ("30000/1001"), above 0 and at
+// most 1000. Anything else (names, exponents, signs) is refused, so that ffmpeg reads
+// exactly the number meant. KeineBildrate is the message for one that is not.
+bool IstBildrate(std::string_view text);
+std::string KeineBildrate(std::string_view text);
 
 // An 80-bit number as decimal text that reads back to the same bits: 21 significant
 // digits, which every 64-bit significand needs.

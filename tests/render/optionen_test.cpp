@@ -195,7 +195,7 @@ TEST(Optionen, TheHelpShowsEveryOptionTheReaderTakes) {
       "--formula", "--julia",        "--view",   "--iterations",  "--scheme",
       "--random-base", "--size",     "--threads", "--deep",       "--walk",
       "--params",  "--write-params", "--frames", "--frame-range", "--start-view",
-      "--help",    "--version"};
+      "--video",   "--frame-rate",   "--help",   "--version"};
   EXPECT_EQ(gezeigt, erwartet);
   for (const std::string& option : gezeigt) {
     SCOPED_TRACE(option);
@@ -335,7 +335,7 @@ TEST_F(Parameterdatei, AJobWrittenAndReadBackIsTheSame) {
   const Auftrag a = Lies({"--formula", "sin", "--julia", "1e-20,-0.25", "--view", ansicht.c_str(),
                           "--iterations", "-5", "--scheme", "monochrom", "--random-base", "99",
                           "--size", "7x3", "--frames", "12", "--start-view", "-3,3,-3,3",
-                          "f.png"})
+                          "--frame-rate", "30000/1001", "f.png"})
                         .auftrag;
   const std::string pfad = Lege(bilddatei::ParameterText(render::AlsParameter(a)));
   const Auftrag b = Lies({"--params", pfad.c_str(), "f.png"}).auftrag;
@@ -343,6 +343,7 @@ TEST_F(Parameterdatei, AJobWrittenAndReadBackIsTheSame) {
   EXPECT_EQ(b.tiefansicht.mag_min, "-" + lang);
   EXPECT_EQ(b.startansicht.imag_max, "3");
   EXPECT_EQ(b.bilder, 12);
+  EXPECT_EQ(b.bildrate, "30000/1001");
 }
 
 TEST_F(Parameterdatei, BadFilesNameTheKey) {
@@ -361,6 +362,9 @@ TEST_F(Parameterdatei, BadFilesNameTheKey) {
       {"format = 1\nscheme = \"blau\"\n", "scheme: 'blau' is none of feuer, eis, gruen, grau, random, monochrom"},
       {"format = 1\nrandom_base = \"0\"\n", "random_base: 0 lies outside 1 to 16777215"},
       {"format = 1\n[movie]\nfps = \"25\"\n", "movie.fps: unknown key"},
+      {"format = 1\n[movie]\nframe_rate = \"ntsc\"\n",
+       "movie.frame_rate: 'ntsc' is no frame rate: frames a second above 0 and at most 1000, "
+       "e.g. 25, 29.97 or 30000/1001"},
       {"format = 2\n", "format: version 2 is newer than this program's (1)"},
       {"formula = \"z2\"\n", "format: is missing: a parameter file starts with its format version"},
   };
@@ -432,8 +436,40 @@ TEST(Film, MessagesForMoviesThatCannotBe) {
       {{"--frames", "10", "--start-view", "-1,1,-1,1", "--view", "-2,2,-2,2", "f.png"},
        "--start-view: the start view is not wider than the view the movie zooms to"},
       {{"--start-view", "-1,1,-1,1", "f.png"}, "--start-view: needs a movie (--frames N)"},
+      {{"--video", "f.mp4"}, "--video: needs a movie (--frames N)"},
+      {{"--frames", "10", "--video", "f.mkv"},
+       "--video: writes MP4 video: the name must end in \".mp4\""},
+      {{"--frames", "10", "--size", "321x180", "--video", "f.mp4"},
+       "--video: H.264 video needs an even width and height, not 321x180"},
+      {{"--frames", "10", "--size", "320x1", "--video", "f.mp4"},
+       "--video: H.264 video needs an even width and height, not 320x1"},
+      {{"--frames", "10", "--video", "f.mp4", "f.png"},
+       "OUTPUT: --video writes the movie's frames into the video; no picture name goes beside it"},
+      {{"--frame-rate", "25", "f.png"}, "--frame-rate: needs a movie (--frames N)"},
+      {{"--frames", "10", "--frame-rate", "pal", "--video", "f.mp4"},
+       "--frame-rate: 'pal' is no frame rate: frames a second above 0 and at most 1000, e.g. "
+       "25, 29.97 or 30000/1001"},
   };
   for (const auto& f : faelle) EXPECT_EQ(Fehlertext(f.argumente), f.text);
+}
+
+// ffmpeg gets a frame rate only as a plain number: its names ("ntsc"), expressions and
+// anything beyond the range are refused here, so it reads exactly the number meant.
+TEST(Film, FrameRatesAreNumbersAboveNothingUpToAThousand) {
+  const struct {
+    const char* text;
+    bool gut;
+  } faelle[] = {
+      {"25", true},       {"29.97", true},     {"30000/1001", true}, {"0.5", true},
+      {"1000", true},     {"1000/1", true},    {"1/1000", true},     {"0", false},
+      {"0.0", false},     {"0/5", false},      {"1000.01", false},   {"1001/1", false},
+      {"-25", false},     {"+25", false},      {"2.5e1", false},     {"ntsc", false},
+      {"25.", false},     {".5", false},       {"1/0", false},       {"1/2/3", false},
+      {"1.5/2", false},   {"", false},         {"25 ", false},       {"1/", false},
+      {"123456789012345678901", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(bilddatei::IstBildrate(f.text), f.gut) << f.text;
+  EXPECT_EQ(Lies({"--frames", "3", "--view=-1,0,-0.5,0.5", "--video", "f.mp4"}).auftrag.bildrate, "25");
 }
 
 }  // namespace

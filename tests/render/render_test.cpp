@@ -540,6 +540,159 @@ TEST(SpiralisRender, GnuParallelWritesTheFramesOfOneRun) {
   for (const QString& n : namen) EXPECT_TRUE(Inhalt(eins + "/" + n) == Inhalt(parallel + "/" + n)) << n.toStdString();
 }
 
+// What a program prints on standard output, or "" when it cannot run or fails.
+QByteArray Ausgabe(const QString& programm, const QStringList& argumente, const QString& ordner) {
+  QProcess p;
+  p.setWorkingDirectory(ordner);
+  p.start(programm, argumente);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return {};
+  return p.readAllStandardOutput();
+}
+
+// The mean difference of two RGB pictures of the same size, per colour value.
+double Abstand(const QByteArray& a, const QByteArray& b) {
+  double summe = 0;
+  for (qsizetype k = 0; k < a.size(); ++k) summe += std::abs(int(uchar(a[k])) - int(uchar(b[k])));
+  return summe / double(a.size());
+}
+
+// The movie piped into ffmpeg: ffprobe counts its frames at the size and rate asked
+// for, and each decoded frame is, up to the video's losses, the PNG frame of its number. A frame range makes a video of those frames; the name is a path and
+// nothing else.
+TEST(SpiralisRender, TheVideoHoldsEveryFrameInItsPlace) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const QStringList film = Film + QStringList{"--size", "48x28"};
+  ASSERT_EQ(Starte(film + QStringList{"film.png"}, ordner.path()).status, 0);
+  const QStringList namen = Bilder(ordner.path());
+  ASSERT_EQ(namen.size(), 8);
+  std::vector<QByteArray> bilder;
+  for (const QString& n : namen) {
+    const QImage bild(ordner.filePath(n));
+    ASSERT_EQ(bild.size(), QSize(48, 28));
+    const QImage rgb = bild.convertToFormat(QImage::Format_RGB888);
+    QByteArray zeilen;
+    for (int y = 0; y < rgb.height(); ++y)
+      zeilen.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), 48 * 3);
+    bilder.push_back(zeilen);
+  }
+
+  const struct {
+    QStringList argumente;
+    const char* datei;
+    const char* rate;
+    int erstes, anzahl;
+  } faelle[] = {
+      {{"--frame-rate", "30000/1001"}, "film.mp4", "30000/1001", 0, 8},
+      {{"--frame-range", "2:5"}, "-teil ;$(false)|.mp4", "25/1", 2, 4},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.datei);
+    const Lauf lauf = Starte(film + f.argumente + QStringList{"--video=" + QString::fromUtf8(f.datei)},
+                             ordner.path());
+    ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+    EXPECT_EQ(lauf.fehler, QString());
+    const QString video = ordner.filePath(QString::fromUtf8(f.datei));
+    EXPECT_EQ(QString::fromUtf8(Ausgabe("ffprobe",
+                                        {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                         "-show_entries",
+                                         "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
+                                         "-of", "csv=p=0", "file:" + video},
+                                        ordner.path()))
+                  .trimmed(),
+              QStringLiteral("h264,48,28,%1,%2").arg(QString::fromUtf8(f.rate)).arg(f.anzahl))
+        << "ffprobe (Debian's package ffmpeg)";
+    const QByteArray roh = Ausgabe(
+        "ffmpeg", {"-v", "error", "-i", "file:" + video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+        ordner.path());
+    ASSERT_EQ(roh.size(), qsizetype(f.anzahl) * 48 * 28 * 3);
+    for (int k = 0; k < f.anzahl; ++k) {
+      const QByteArray gezeigt = roh.mid(qsizetype(k) * 48 * 28 * 3, 48 * 28 * 3);
+      // Frames that differ here differ by 29 to 245 on average; the losses stay below 6.
+      EXPECT_LT(Abstand(gezeigt, bilder[size_t(f.erstes + k)]), 12.0) << "frame " << f.erstes + k;
+    }
+  }
+  QStringList da = Dateien(ordner.path()), erwartet = QStringList(namen) << "-teil ;$(false)|.mp4" << "film.mp4";
+  da.sort();
+  erwartet.sort();
+  EXPECT_EQ(da, erwartet);
+}
+
+// ffmpeg missing, failing, stopping early or killed: exit 1 with what it said, the old
+// file as it was, and no temporary file. The stand-ins are scripts on the path.
+TEST(SpiralisRender, AVideoThatFailsLeavesTheOldFile) {
+  QTemporaryDir ordner, bin;
+  ASSERT_TRUE(ordner.isValid() && bin.isValid());
+  const struct {
+    const char* skript;  // none: no ffmpeg on the path
+    const char* meldung;
+  } faelle[] = {
+      {nullptr,
+       "spiralis-render: Cannot start ffmpeg: No such file or directory (Debian's package "
+       "ffmpeg provides it)\n"},
+      {"echo \"Unknown encoder 'libx264'\" >&2; exit 1",
+       "spiralis-render: ffmpeg failed (exit status 1): Unknown encoder 'libx264'\n"},
+      {"/usr/bin/head -c 1000 >/dev/null; printf 'Error while decoding\\nkaputt\\n' >&2; exit 3",
+       "spiralis-render: ffmpeg failed (exit status 3): Error while decoding; kaputt.\n"},
+      {"kill -9 $$", "spiralis-render: ffmpeg failed (signal 9)\n"},
+  };
+  const QString ffmpeg = bin.filePath("ffmpeg");
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.meldung);
+    QFile::remove(ffmpeg);
+    if (f.skript) {
+      QFile skript(ffmpeg);
+      ASSERT_TRUE(skript.open(QIODevice::WriteOnly));
+      skript.write(QByteArray("#!/bin/sh\n") + f.skript + "\n");
+      skript.close();
+      ASSERT_TRUE(skript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    {
+      QFile alt(ordner.filePath("film.mp4"));
+      ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+      alt.write("alt");
+    }
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert("PATH", bin.path());
+    const Lauf lauf = Starte(Film + QStringList{"--size", "48x28", "--video", "film.mp4"},
+                             ordner.path(), umgebung);
+    EXPECT_EQ(lauf.status, 1);
+    EXPECT_EQ(lauf.fehler, QString::fromUtf8(f.meldung));
+    EXPECT_EQ(Inhalt(ordner.filePath("film.mp4")), "alt");
+    EXPECT_EQ(Dateien(ordner.path()), QStringList{"film.mp4"});
+  }
+  // The real one, into a folder that is not there.
+  const Lauf lauf = Starte(Film + QStringList{"--size", "48x28", "--video", "fehlt/film.mp4"},
+                           ordner.path());
+  EXPECT_EQ(lauf.status, 1);
+  EXPECT_EQ(lauf.fehler,
+            QStringLiteral("spiralis-render: Cannot create file \"%1\". No such file or directory.\n")
+                .arg(ordner.filePath("fehlt/film.mp4")));
+}
+
+// A video stopped while it is made leaves nothing behind.
+TEST(SpiralisRender, AStoppedVideoLeavesNoFile) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  QProcess p;
+  p.setWorkingDirectory(ordner.path());
+  p.start(QStringLiteral(SPIRALIS_RENDER),
+          Film + QStringList{"--frames", "2000", "--size", "320x180", "--iterations", "100000",
+                             "--video", "lang.mp4"});
+  ASSERT_TRUE(p.waitForStarted());
+  // The temporary file beside the target shows that the frames are on their way.
+  QElapsedTimer uhr;
+  uhr.start();
+  while (Dateien(ordner.path()).isEmpty() && uhr.elapsed() < 30000) p.waitForFinished(10);
+  ASSERT_EQ(Dateien(ordner.path()).size(), 1);
+  EXPECT_TRUE(Dateien(ordner.path()).front().startsWith("lang.mp4."));
+  ::kill(pid_t(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{});
+}
+
 // A frame that cannot be written ends the run with 1; the frames before it stay.
 TEST(SpiralisRender, AFrameThatCannotBeWrittenKeepsTheOthers) {
   QTemporaryDir ordner;

@@ -12,6 +12,7 @@
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/dateischreiben.h"
 #include "bilddatei/parameter.h"
+#include "bilddatei/video.h"
 #include "fortschritt.h"
 #include "optionen.h"
 #include "rechnen/fehler.h"
@@ -49,40 +50,67 @@ std::string Bildname(const std::string& ausgabe, int32_t k) {
   return stamm + nummer + ausgabe.substr(ausgabe.size() - 4);
 }
 
+// Frame k of the movie as a picture of its own: its view, computed from the start view
+// and the target with every digit, and the 80-bit numbers of that view for the walk.
+render::Auftrag Bildauftrag(const render::Auftrag& a, int32_t k) {
+  render::Auftrag bild = a;
+  bild.bilder = 0;
+  bild.tiefansicht =
+      rechnen::tief::Bildansicht(a.startansicht, a.tiefansicht, a.bilder, k, a.breite, a.hoehe);
+  bild.ansicht.mag_min = rechnen::StrToFloat(bild.tiefansicht.mag_min);
+  bild.ansicht.mag_max = rechnen::StrToFloat(bild.tiefansicht.mag_max);
+  bild.ansicht.imag_min = rechnen::StrToFloat(bild.tiefansicht.imag_min);
+  bild.ansicht.imag_max = rechnen::StrToFloat(bild.tiefansicht.imag_max);
+  return bild;
+}
+
+// The reference orbits every frame on the deep road shares: those of the deepest frame,
+// the target, whichever frames a run renders, so that a frame is the same alone or in
+// the sequence. Computed when the first frame needs them.
+bilddatei::GemeinsameReferenz Gemeinsam(const render::Auftrag& a) {
+  auto referenz = std::make_shared<std::shared_ptr<const rechnen::tief::Referenz>>();
+  return [a, referenz]() {
+    if (!*referenz)
+      *referenz = std::make_shared<const rechnen::tief::Referenz>(a.tiefansicht, a.modus,
+                                                                  a.breite, a.hoehe);
+    return *referenz;
+  };
+}
+
+void ZeigeBild(bool zeigen, int32_t k, int32_t bilder) {
+  if (zeigen) std::fprintf(stderr, "\rspiralis-render: frame %d of %d ", int(k), int(bilder));
+}
+
 // The frames of a zoom movie, each written safely on its own. A frame whose file exists
 // is complete (it only ever appears whole) and is skipped, so a run started again goes
-// on where it stopped. Every frame on the deep road shares the reference orbits of the
-// deepest frame, the target, whichever frames a run renders: a frame is the same file
-// alone or in the sequence.
+// on where it stopped.
 int Film(const render::Auftrag& a) {
-  std::shared_ptr<const rechnen::tief::Referenz> referenz;
-  const auto gemeinsam = [&]() {
-    if (!referenz)
-      referenz = std::make_shared<const rechnen::tief::Referenz>(a.tiefansicht, a.modus,
-                                                                 a.breite, a.hoehe);
-    return referenz;
-  };
+  const bilddatei::GemeinsameReferenz gemeinsam = Gemeinsam(a);
   const bool zeigen = isatty(STDERR_FILENO) != 0;
   for (int32_t k = a.erstes; k <= a.letztes; ++k) {
     const std::string name = Bildname(a.ausgabe, k);
     struct stat da {};
     if (::stat(name.c_str(), &da) == 0 && S_ISREG(da.st_mode)) continue;
-    const rechnen::tief::Tiefansicht tief =
-        rechnen::tief::Bildansicht(a.startansicht, a.tiefansicht, a.bilder, k, a.breite, a.hoehe);
-    rechnen::Ansicht ansicht = a.ansicht;
-    ansicht.mag_min = rechnen::StrToFloat(tief.mag_min);
-    ansicht.mag_max = rechnen::StrToFloat(tief.mag_max);
-    ansicht.imag_min = rechnen::StrToFloat(tief.imag_min);
-    ansicht.imag_max = rechnen::StrToFloat(tief.imag_max);
-    if (zeigen) std::fprintf(stderr, "\rspiralis-render: frame %d of %d ", int(k), int(a.bilder));
-    // The frame carries its own view, as a picture of its own.
-    render::Auftrag bild = a;
-    bild.bilder = 0;
-    bild.ansicht = ansicht;
-    bild.tiefansicht = tief;
-    bilddatei::SchreibeAnsicht(name, a.format, ansicht, tief, a.modus, a.breite, a.hoehe, a.weg,
-                               {}, {}, gemeinsam, 0, Bildtext(bild));
+    const render::Auftrag bild = Bildauftrag(a, k);
+    ZeigeBild(zeigen, k, a.bilder);
+    bilddatei::SchreibeAnsicht(name, a.format, bild.ansicht, bild.tiefansicht, a.modus, a.breite,
+                               a.hoehe, a.weg, {}, {}, gemeinsam, 0, Bildtext(bild));
   }
+  if (zeigen) std::fprintf(stderr, "\r%60s\r", "");
+  return 0;
+}
+
+// The same frames piped into ffmpeg, which makes one video of them.
+int Video(const render::Auftrag& a) {
+  const bilddatei::GemeinsameReferenz gemeinsam = Gemeinsam(a);
+  const bool zeigen = isatty(STDERR_FILENO) != 0;
+  bilddatei::SchreibeVideo(
+      a.video, a.breite, a.hoehe, a.bildrate, a.letztes - a.erstes + 1, [&](int32_t i) {
+        const render::Auftrag bild = Bildauftrag(a, a.erstes + i);
+        ZeigeBild(zeigen, a.erstes + i, a.bilder);
+        return bilddatei::Ansichtszeichner(bild.ansicht, bild.tiefansicht, a.modus, a.breite,
+                                           a.hoehe, a.weg, {}, gemeinsam);
+      });
   if (zeigen) std::fprintf(stderr, "\r%60s\r", "");
   return 0;
 }
@@ -115,10 +143,11 @@ int main(int argc, char** argv) {
     if (!a.parameterdatei.empty())
       bilddatei::SchreibeDatei(a.parameterdatei,
                                bilddatei::ParameterText(render::AlsParameter(a)));
+    rechnen::SetzeKerne(a.kerne);
+    if (!a.video.empty()) return Video(a);
     if (a.ausgabe.empty()) return 0;
     // What the format cannot hold is refused before any work.
     bilddatei::PruefeGroesse(a.format, a.breite, a.hoehe);
-    rechnen::SetzeKerne(a.kerne);
     if (a.bilder > 0) return Film(a);
     render::Fortschritt fortschritt(a.hoehe, isatty(STDERR_FILENO) ? stderr : nullptr);
     bilddatei::SchreibeAnsicht(

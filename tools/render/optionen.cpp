@@ -102,6 +102,7 @@ struct Eingabe {
   std::vector<std::string> ansicht_text, julia_text, start_text;
   std::optional<int32_t> iterationen, zufall;
   std::optional<std::string> bereich;  // --frame-range, checked once the frames are known
+  std::optional<std::string> bildrate;
 };
 
 // A frame range "A:B", both frames included.
@@ -224,6 +225,17 @@ const std::vector<Option>& Optionen() {
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.start = Zahlen(o, w, 4, &e.start_text);
        }},
+      {"video", "FILE.mp4",
+       "pipe the movie's frames into ffmpeg, which makes the\n"
+       "H.264 video FILE.mp4, instead of writing PNG frames",
+       [](Eingabe& e, const std::string&, const std::string& w) { e.befehl.auftrag.video = w; }},
+      {"frame-rate", "R",
+       "the video's frames a second, e.g. 25, 29.97 or\n"
+       "30000/1001 (default 25)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         if (!bilddatei::IstBildrate(w)) Falsch(o, bilddatei::KeineBildrate(w));
+         e.bildrate = w;
+       }},
       {"help", "", "show this text and exit",
        [](Eingabe& e, const std::string&, const std::string&) { e.befehl.art = Befehl::Art::Hilfe; }},
       {"version", "", "show the version and exit",
@@ -274,6 +286,7 @@ std::string Hilfe() {
   std::string optionen;
   for (const Option& o : Optionen()) optionen += Optionzeile(o);
   return "Usage: spiralis-render [options] OUTPUT\n"
+         "       spiralis-render [options] --frames N --video FILE.mp4\n"
          "\n"
          "Renders one view of an escape-time fractal into the picture file OUTPUT: a Windows\n"
          "bitmap when the name ends in \"bmp\", a PNG file when it ends in \"png\", JPEG data\n"
@@ -333,6 +346,7 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
   if (p.breite) a.breite = Ganzzahl(name("width"), *p.breite, 1, 2147483647);
   if (p.hoehe) a.hoehe = Ganzzahl(name("height"), *p.hoehe, 1, 2147483647);
   if (p.bilder) a.bilder = Ganzzahl(name("movie.frames"), *p.bilder, 1, 99999);
+  if (p.bildrate) a.bildrate = *p.bildrate;
   if (p.startansicht) {
     e.start_text = {p.startansicht->mag_min, p.startansicht->mag_max, p.startansicht->imag_min,
                     p.startansicht->imag_max};
@@ -403,6 +417,7 @@ bilddatei::Parameter AlsParameter(const Auftrag& a) {
   p.hoehe = std::to_string(a.hoehe);
   if (a.bilder > 0) {
     p.bilder = std::to_string(a.bilder);
+    p.bildrate = a.bildrate;
     p.startansicht = bilddatei::Ansichtstext{a.startansicht.mag_min, a.startansicht.mag_max,
                                              a.startansicht.imag_min, a.startansicht.imag_max};
   }
@@ -463,9 +478,12 @@ Befehl LiesArgumente(int argc, char* const* argv) {
   }
   for (const auto& [o, wert] : gegeben) o->setzen(e, "--" + o->name, wert);
   Auftrag& a = e.befehl.auftrag;
-  if (dateien.empty() && a.parameterdatei.empty())
+  if (dateien.empty() && a.parameterdatei.empty() && a.video.empty())
     throw Argumentfehler{"OUTPUT: no output file given (see --help)"};
   if (dateien.size() > 1) throw Argumentfehler{"OUTPUT: only one output file may be given"};
+  if (!dateien.empty() && !a.video.empty())
+    throw Argumentfehler{"OUTPUT: --video writes the movie's frames into the video; no "
+                         "picture name goes beside it"};
 
   if (!dateien.empty()) a.ausgabe = dateien.front();
   a.format = bilddatei::FormatFuerName(a.ausgabe);
@@ -497,6 +515,16 @@ Befehl LiesArgumente(int argc, char* const* argv) {
   // The movie: it starts from the program's start view unless told otherwise.
   if (e.bereich && a.bilder == 0) Falsch("--frame-range", "needs a movie (--frames N)");
   if (e.start && a.bilder == 0) Falsch("--start-view", "needs a movie (--frames N)");
+  if (!a.video.empty() && a.bilder == 0) Falsch("--video", "needs a movie (--frames N)");
+  if (e.bildrate && a.bilder == 0) Falsch("--frame-rate", "needs a movie (--frames N)");
+  if (e.bildrate) a.bildrate = *e.bildrate;
+  if (!a.video.empty()) {
+    if (a.video.size() < 4 || a.video.compare(a.video.size() - 4, 4, ".mp4") != 0)
+      Falsch("--video", "writes MP4 video: the name must end in \".mp4\"");
+    if (a.breite % 2 != 0 || a.hoehe % 2 != 0)
+      Falsch("--video", "H.264 video needs an even width and height, not " +
+                            std::to_string(a.breite) + "x" + std::to_string(a.hoehe));
+  }
   if (a.bilder > 0) {
     const rechnen::Ansicht start = Startansicht(a.modus);
     a.startansicht = t;

@@ -32,6 +32,10 @@ struct Auftrag {
   int32_t bilder = 0;
   int32_t erstes = 0, letztes = -1;  // the frames this run renders
   rechnen::tief::Tiefansicht startansicht;
+  // --video: the frames go into this MP4 file at `bildrate` frames a second instead of
+  // picture files.
+  std::string video;
+  std::string bildrate = "25";
 };
 
 struct Befehl {

@@ -1,0 +1,27 @@
+// A movie file made by ffmpeg from frames piped into it: H.264 in MP4, written safely.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bilddatei.h"
+
+namespace bilddatei {
+
+// Writes `anzahl` frames of breite x hoehe pixels as an MP4 file at `bildrate` frames a
+// second: `bild(k)` makes what draws frame k (0 .. anzahl - 1), which is drawn band by
+// band and piped into ffmpeg as it comes; `melden(k + 1)` follows frame k. The file is
+// written as SchreibeDatei writes it: until ffmpeg has ended well the target stays as it
+// was and no temporary file is left. The name is a path, nothing else: ffmpeg gets no
+// protocol or option out of it. Throws rechnen::Fehler "Cannot start ffmpeg: <reason>"
+// when it cannot be run, "ffmpeg failed (exit status N): <its message>" when it fails,
+// and the errors of SchreibeDatei and of the drawing. H.264 in 4:2:0 needs an even width
+// and height: other sizes are refused before anything is done.
+void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
+                   const std::string& bildrate, int32_t anzahl,
+                   const std::function<Bandzeichner(int32_t k)>& bild,
+                   const std::function<void(int32_t fertig)>& melden = {});
+
+}  // namespace bilddatei
