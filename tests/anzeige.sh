@@ -21,7 +21,9 @@ starte_anzeige() {
   anzeige_nummer=$1
   anzeige_log=$2
   : > "$anzeige_nummer"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$anzeige_nummer" 2>"$anzeige_log" &
+  # -noreset: by default the server starts over when its last client leaves, and a
+  # program connecting in that moment (right after the check below) cannot connect.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$anzeige_nummer" 2>"$anzeige_log" &
   xvfb=$!
   bis 30 anzeige_bereit || fehler "Xvfb gave no display within 30 s"
   export DISPLAY=":$(cat "$anzeige_nummer")"
