@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,9 +310,17 @@ void SchreibeDatei(const std::string& name, const std::function<void(Ausgabe&)>&
 
   Ersatzdatei ersatz;
   std::string vorlage = ziel + ".XXXXXX";
+  // A signal that ends the program between the making of the temporary file and its
+  // notice would leave the file behind: those signals wait that moment out.
+  sigset_t enden, vorher;
+  sigemptyset(&enden);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&enden, signal);
+  ::pthread_sigmask(SIG_BLOCK, &enden, &vorher);
   ersatz.d.fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+  const int grund = errno;
+  if (ersatz.d.fd >= 0) ersatz.Melde(vorlage);
+  ::pthread_sigmask(SIG_SETMASK, &vorher, nullptr);
   if (ersatz.d.fd < 0) {
-    const int grund = errno;
     // A folder that takes no new file while the file itself may be written (someone
     // else's folder, a file made writable for us): the content is made in full first,
     // then written over the file.
@@ -320,7 +330,6 @@ void SchreibeDatei(const std::string& name, const std::function<void(Ausgabe&)>&
     UeberschreibeAnOrt(pfad, ziel, [&](int fd) { return inhalt.KopiereNach(fd); });
     return;
   }
-  ersatz.Melde(vorlage);
   // Until the rename the target is untouched; leaving early removes the temporary file.
   Dateiausgabe ausgabe(ersatz.d.fd);
   erzeugen(ausgabe);

@@ -1,6 +1,8 @@
 // Parameter text as TOML, written by hand in a fixed order and read with toml++.
 #include "parameter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -188,45 +190,40 @@ std::string Schemanamen(const char* trenner) { return Liste(Schemata, trenner); 
 
 bool IstBildrate(std::string_view text) {
   if (text.empty() || text.size() > 20) return false;
-  // The value of digits with at most one point, or nothing when they are none; close
-  // enough for the range, independent of the locale.
-  const auto wert = [](std::string_view t) -> std::optional<double> {
-    double w = 0, stelle = 0;
-    bool ziffer = false, punkt = false;
-    for (const char c : t) {
-      if (c == '.' && !punkt) {
-        punkt = true;
-        stelle = 1;
-      } else if (c >= '0' && c <= '9') {
-        ziffer = true;
-        if (punkt) w += (c - '0') * (stelle /= 10);
-        else w = w * 10 + (c - '0');
-      } else {
-        return std::nullopt;
-      }
-    }
-    if (!ziffer || t.front() == '.' || t.back() == '.') return std::nullopt;
+  const auto ziffern = [](std::string_view t) {
+    return !t.empty() && t.size() <= 7 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto zahl = [](std::string_view t) {
+    int64_t w = 0;
+    for (const char c : t) w = w * 10 + (c - '0');
     return w;
   };
-  const size_t bruch = text.find('/');
-  std::optional<double> rate;
-  if (bruch == std::string_view::npos) {
-    rate = wert(text);
+  // As a fraction zaehler / nenner: ffmpeg keeps both up to 1001000 and rounds beyond.
+  int64_t zaehler = 0, nenner = 1;
+  const size_t bruch = text.find('/'), punkt = text.find('.');
+  if (bruch != std::string_view::npos) {
+    const std::string_view z = text.substr(0, bruch), n = text.substr(bruch + 1);
+    if (!ziffern(z) || !ziffern(n)) return false;
+    zaehler = zahl(z);
+    nenner = zahl(n);
+    if (zaehler > 1001000 || nenner > 1001000) return false;
+  } else if (punkt != std::string_view::npos) {
+    const std::string_view ganz = text.substr(0, punkt), teil = text.substr(punkt + 1);
+    if (!ziffern(ganz) || !ziffern(teil) || teil.size() > 3) return false;
+    for (size_t k = 0; k < teil.size(); ++k) nenner *= 10;
+    zaehler = zahl(ganz) * nenner + zahl(teil);
   } else {
-    const std::string_view zaehler = text.substr(0, bruch), nenner = text.substr(bruch + 1);
-    const auto z = wert(zaehler), n = wert(nenner);
-    if (!z || !n || zaehler.find('.') != std::string_view::npos ||
-        nenner.find('.') != std::string_view::npos || *n == 0)
-      return false;
-    rate = *z / *n;
+    if (!ziffern(text)) return false;
+    zaehler = zahl(text);
   }
-  return rate && *rate > 0 && *rate <= 1000;
+  // From a frame in 1000 s to 1000 frames a second.
+  return nenner > 0 && zaehler * 1000 >= nenner && zaehler <= 1000 * nenner;
 }
 
 std::string KeineBildrate(std::string_view text) {
   return "'" + std::string(text) +
-         "' is no frame rate: frames a second above 0 and at most 1000, e.g. 25, 29.97 or "
-         "30000/1001";
+         "' is no frame rate: frames a second from 0.001 to 1000, e.g. 25, 29.97 or 30000/1001";
 }
 
 std::string ZahlText(long double wert) {

@@ -68,10 +68,11 @@ std::string ParameterText(const Parameter& p);
 // `quelle` names where the text came from, for the messages.
 Parameter LiesParameter(std::string_view text, const std::string& quelle);
 
-// Whether the text is a frame rate this program hands to ffmpeg: a whole or decimal
-// number of frames a second ("25", "29.97") or a fraction ("30000/1001"), above 0 and at
-// most 1000. Anything else (names, exponents, signs) is refused, so that ffmpeg reads
-// exactly the number meant. KeineBildrate is the message for one that is not.
+// Whether the text is a frame rate this program hands to ffmpeg, one ffmpeg reads exactly:
+// a whole number of frames a second ("25"), one with up to three decimals ("29.97"), or
+// a fraction of whole numbers up to 1001000 ("30000/1001"); from 0.001 to 1000.
+// Anything else (names, expressions, signs, exponents) is refused. KeineBildrate is the
+// message for one that is not.
 bool IstBildrate(std::string_view text);
 std::string KeineBildrate(std::string_view text);
 

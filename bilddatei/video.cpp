@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -71,6 +72,10 @@ std::string Meldungen(int fd) {
   return zeile;
 }
 
+// The ffmpeg under way, for BeendeVideoprozess: a lock-free value, all a signal handler
+// may touch.
+std::atomic<pid_t> laufendes_ffmpeg{0};
+
 // ffmpeg, reading raw RGB frames on its standard input and writing the MP4 file into
 // the descriptor it is given. A child still running when this goes (a failure on our
 // side) is killed and reaped, so nothing outlives the program's error.
@@ -125,13 +130,15 @@ class Ffmpeg {
       throw Fehler("Cannot start ffmpeg: " + Systemgrund(grund) +
                    (grund == ENOENT ? " (Debian's package ffmpeg provides it)" : ""));
     }
+    laufendes_ffmpeg.store(pid_);
   }
 
   ~Ffmpeg() {
     eingabe_.Schliesse();
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
-      Warte();
+      int status = 0;
+      Warte(status);
     }
   }
 
@@ -167,7 +174,10 @@ class Ffmpeg {
   // what it said.
   void Ende() {
     eingabe_.Schliesse();
-    const int status = Warte();
+    int status = 0;
+    // Without its status (a parent that left SIGCHLD ignored lets the system reap it)
+    // nothing says the file is whole.
+    if (!Warte(status)) throw Fehler("ffmpeg failed: " + Systemgrund(errno));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     const std::string meldung = Meldungen(meldungen_.fd);
     const std::string wie = WIFEXITED(status)
@@ -177,12 +187,14 @@ class Ffmpeg {
   }
 
  private:
-  int Warte() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // Waits for the end of ffmpeg; false when its status cannot be had (errno says why).
+  bool Warte(int& status) {
+    pid_t fertig;
+    while ((fertig = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
+    laufendes_ffmpeg.store(0);
     pid_ = -1;
-    return status;
+    return fertig > 0;
   }
 
   pid_t pid_ = -1;
@@ -190,6 +202,11 @@ class Ffmpeg {
 };
 
 }  // namespace
+
+void BeendeVideoprozess() noexcept {
+  const pid_t pid = laufendes_ffmpeg.exchange(0);
+  if (pid > 0) ::kill(pid, SIGKILL);
+}
 
 void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
                    const std::string& bildrate, int32_t anzahl,

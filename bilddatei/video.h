@@ -24,4 +24,9 @@ void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
                    const std::function<Bandzeichner(int32_t k)>& bild,
                    const std::function<void(int32_t fertig)>& melden = {});
 
+// Ends the ffmpeg of a video under way, if there is one. Safe to call from a signal
+// handler that ends the program: ffmpeg would otherwise take the end of its input for
+// the end of the movie and go on encoding into a file nobody keeps.
+void BeendeVideoprozess() noexcept;
+
 }  // namespace bilddatei

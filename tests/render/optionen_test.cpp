@@ -363,8 +363,8 @@ TEST_F(Parameterdatei, BadFilesNameTheKey) {
       {"format = 1\nrandom_base = \"0\"\n", "random_base: 0 lies outside 1 to 16777215"},
       {"format = 1\n[movie]\nfps = \"25\"\n", "movie.fps: unknown key"},
       {"format = 1\n[movie]\nframe_rate = \"ntsc\"\n",
-       "movie.frame_rate: 'ntsc' is no frame rate: frames a second above 0 and at most 1000, "
-       "e.g. 25, 29.97 or 30000/1001"},
+       "movie.frame_rate: 'ntsc' is no frame rate: frames a second from 0.001 to 1000, e.g. 25, "
+       "29.97 or 30000/1001"},
       {"format = 2\n", "format: version 2 is newer than this program's (1)"},
       {"formula = \"z2\"\n", "format: is missing: a parameter file starts with its format version"},
   };
@@ -437,6 +437,8 @@ TEST(Film, MessagesForMoviesThatCannotBe) {
        "--start-view: the start view is not wider than the view the movie zooms to"},
       {{"--start-view", "-1,1,-1,1", "f.png"}, "--start-view: needs a movie (--frames N)"},
       {{"--video", "f.mp4"}, "--video: needs a movie (--frames N)"},
+      {{"--frames", "10", "--video", "", "f.png"},
+       "--video: writes MP4 video: the name must end in \".mp4\""},
       {{"--frames", "10", "--video", "f.mkv"},
        "--video: writes MP4 video: the name must end in \".mp4\""},
       {{"--frames", "10", "--size", "321x180", "--video", "f.mp4"},
@@ -447,15 +449,15 @@ TEST(Film, MessagesForMoviesThatCannotBe) {
        "OUTPUT: --video writes the movie's frames into the video; no picture name goes beside it"},
       {{"--frame-rate", "25", "f.png"}, "--frame-rate: needs a movie (--frames N)"},
       {{"--frames", "10", "--frame-rate", "pal", "--video", "f.mp4"},
-       "--frame-rate: 'pal' is no frame rate: frames a second above 0 and at most 1000, e.g. "
-       "25, 29.97 or 30000/1001"},
+       "--frame-rate: 'pal' is no frame rate: frames a second from 0.001 to 1000, e.g. 25, "
+       "29.97 or 30000/1001"},
   };
   for (const auto& f : faelle) EXPECT_EQ(Fehlertext(f.argumente), f.text);
 }
 
-// ffmpeg gets a frame rate only as a plain number: its names ("ntsc"), expressions and
-// anything beyond the range are refused here, so it reads exactly the number meant.
-TEST(Film, FrameRatesAreNumbersAboveNothingUpToAThousand) {
+// ffmpeg gets a frame rate only as a plain number it keeps exactly: its names ("ntsc"),
+// expressions, fractions it would round and anything beyond the range are refused here.
+TEST(Film, FrameRatesAreNumbersFfmpegKeepsExactly) {
   const struct {
     const char* text;
     bool gut;
@@ -467,6 +469,9 @@ TEST(Film, FrameRatesAreNumbersAboveNothingUpToAThousand) {
       {"25.", false},     {".5", false},       {"1/0", false},       {"1/2/3", false},
       {"1.5/2", false},   {"", false},         {"25 ", false},       {"1/", false},
       {"123456789012345678901", false},
+      {"23.976", true},   {"23.9761", false},  {"0.001", true},      {"0.0009", false},
+      {"1000000/1000003", true},               {"1/1001000", false}, {"1/10000000", false},
+      {"1002000/1001", false},                 {"00025", true},
   };
   for (const auto& f : faelle) EXPECT_EQ(bilddatei::IstBildrate(f.text), f.gut) << f.text;
   EXPECT_EQ(Lies({"--frames", "3", "--view=-1,0,-0.5,0.5", "--video", "f.mp4"}).auftrag.bildrate, "25");

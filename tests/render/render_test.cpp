@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -42,11 +43,12 @@ struct Lauf {
 };
 
 Lauf Starte(const QStringList& argumente, const QString& ordner,
-            const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment(),
+            const QString& programm = QStringLiteral(SPIRALIS_RENDER)) {
   QProcess p;
   p.setWorkingDirectory(ordner);
   p.setProcessEnvironment(umgebung);
-  p.start(QStringLiteral(SPIRALIS_RENDER), argumente);
+  p.start(programm, argumente);
   p.waitForFinished(60000);
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
           QString::fromLocal8Bit(p.readAllStandardOutput()),
@@ -627,12 +629,15 @@ TEST(SpiralisRender, AVideoThatFailsLeavesTheOldFile) {
   const struct {
     const char* skript;  // none: no ffmpeg on the path
     const char* meldung;
+    bool chld_ignoriert = false;  // started by a parent that leaves SIGCHLD ignored
   } faelle[] = {
       {nullptr,
        "spiralis-render: Cannot start ffmpeg: No such file or directory (Debian's package "
        "ffmpeg provides it)\n"},
       {"echo \"Unknown encoder 'libx264'\" >&2; exit 1",
        "spiralis-render: ffmpeg failed (exit status 1): Unknown encoder 'libx264'\n"},
+      {"echo \"Unknown encoder 'libx264'\" >&2; exit 1",
+       "spiralis-render: ffmpeg failed (exit status 1): Unknown encoder 'libx264'\n", true},
       {"/usr/bin/head -c 1000 >/dev/null; printf 'Error while decoding\\nkaputt\\n' >&2; exit 3",
        "spiralis-render: ffmpeg failed (exit status 3): Error while decoding; kaputt.\n"},
       {"kill -9 $$", "spiralis-render: ffmpeg failed (signal 9)\n"},
@@ -655,8 +660,12 @@ TEST(SpiralisRender, AVideoThatFailsLeavesTheOldFile) {
     }
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
     umgebung.insert("PATH", bin.path());
-    const Lauf lauf = Starte(Film + QStringList{"--size", "48x28", "--video", "film.mp4"},
-                             ordner.path(), umgebung);
+    const QStringList argumente = Film + QStringList{"--size", "48x28", "--video", "film.mp4"};
+    const Lauf lauf =
+        f.chld_ignoriert
+            ? Starte(QStringList{"-e", "$SIG{CHLD} = 'IGNORE'; exec @ARGV", SPIRALIS_RENDER} + argumente,
+                     ordner.path(), umgebung, "/usr/bin/perl")
+            : Starte(argumente, ordner.path(), umgebung);
     EXPECT_EQ(lauf.status, 1);
     EXPECT_EQ(lauf.fehler, QString::fromUtf8(f.meldung));
     EXPECT_EQ(Inhalt(ordner.filePath("film.mp4")), "alt");
@@ -671,26 +680,55 @@ TEST(SpiralisRender, AVideoThatFailsLeavesTheOldFile) {
                 .arg(ordner.filePath("fehlt/film.mp4")));
 }
 
-// A video stopped while it is made leaves nothing behind.
-TEST(SpiralisRender, AStoppedVideoLeavesNoFile) {
-  QTemporaryDir ordner;
-  ASSERT_TRUE(ordner.isValid());
+// Waits at most `ms` milliseconds for the end of a process that is not our child; true
+// once it has ended (or is gone).
+bool Endet(pid_t pid, int ms) {
+  const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd ende{fd, POLLIN, 0};
+  const bool geendet = ::poll(&ende, 1, ms) > 0;
+  ::close(fd);
+  return geendet;
+}
+
+// A video stopped while it is made leaves nothing behind: no file, and no ffmpeg that
+// takes the end of its input for the end of the movie and goes on encoding. The
+// stand-in ffmpeg tells its process number and then only waits.
+TEST(SpiralisRender, AStoppedVideoLeavesNoFileAndNoFfmpeg) {
+  QTemporaryDir ordner, bin;
+  ASSERT_TRUE(ordner.isValid() && bin.isValid());
+  const QString nummer = bin.filePath("ffmpeg.pid");
+  {
+    QFile skript(bin.filePath("ffmpeg"));
+    ASSERT_TRUE(skript.open(QIODevice::WriteOnly));
+    skript.write(("#!/bin/sh\necho $$ > '" + nummer + ".neu' && /usr/bin/mv '" + nummer + ".neu' '" +
+                  nummer + "'\nexec /usr/bin/sleep 600\n")
+                     .toUtf8());
+    skript.close();
+    ASSERT_TRUE(skript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+  umgebung.insert("PATH", bin.path());
   QProcess p;
   p.setWorkingDirectory(ordner.path());
+  p.setProcessEnvironment(umgebung);
   p.start(QStringLiteral(SPIRALIS_RENDER),
-          Film + QStringList{"--frames", "2000", "--size", "320x180", "--iterations", "100000",
-                             "--video", "lang.mp4"});
+          Film + QStringList{"--frames", "2000", "--size", "48x28", "--video", "lang.mp4"});
   ASSERT_TRUE(p.waitForStarted());
-  // The temporary file beside the target shows that the frames are on their way.
   QElapsedTimer uhr;
   uhr.start();
-  while (Dateien(ordner.path()).isEmpty() && uhr.elapsed() < 30000) p.waitForFinished(10);
-  ASSERT_EQ(Dateien(ordner.path()).size(), 1);
-  EXPECT_TRUE(Dateien(ordner.path()).front().startsWith("lang.mp4."));
+  while (!QFileInfo::exists(nummer) && uhr.elapsed() < 30000) p.waitForFinished(10);
+  const pid_t ffmpeg = pid_t(Inhalt(nummer).trimmed().toInt());
+  ASSERT_GT(ffmpeg, 0) << "the stand-in ffmpeg did not start";
+  ASSERT_EQ(p.state(), QProcess::Running);
   ::kill(pid_t(p.processId()), SIGTERM);
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
   EXPECT_EQ(Dateien(ordner.path()), QStringList{});
+  if (!Endet(ffmpeg, 10000)) {
+    ADD_FAILURE() << "ffmpeg outlived the program";
+    ::kill(ffmpeg, SIGKILL);
+  }
 }
 
 // A frame that cannot be written ends the run with 1; the frames before it stay.

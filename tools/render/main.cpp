@@ -27,9 +27,10 @@ void Melde(const std::string& meldung) {
   std::fprintf(stderr, "spiralis-render: %s\n", rechnen::MitPunkt(meldung).c_str());
 }
 
-// Ctrl-C or a kill during a long render: the half-made temporary file goes, the target
-// stays as it was, and the program ends as the signal says.
+// Ctrl-C or a kill during a long render: ffmpeg and the half-made temporary file go, the
+// target stays as it was, and the program ends as the signal says.
 void Unterbrochen(int signal) {
+  bilddatei::BeendeVideoprozess();
   bilddatei::VerwirfTemporaereDatei();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   // A reader that goes away while the picture is written to a pipe makes that write
   // fail, not the program end.
   std::signal(SIGPIPE, SIG_IGN);
+  // The end of ffmpeg must reach us as its exit status, whatever the parent left ignored.
+  std::signal(SIGCHLD, SIG_DFL);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, Unterbrochen);
   render::Befehl befehl;
   try {

@@ -228,7 +228,11 @@ const std::vector<Option>& Optionen() {
       {"video", "FILE.mp4",
        "pipe the movie's frames into ffmpeg, which makes the\n"
        "H.264 video FILE.mp4, instead of writing PNG frames",
-       [](Eingabe& e, const std::string&, const std::string& w) { e.befehl.auftrag.video = w; }},
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         // An empty name would read as no video at all.
+         if (w.empty()) Falsch(o, "writes MP4 video: the name must end in \".mp4\"");
+         e.befehl.auftrag.video = w;
+       }},
       {"frame-rate", "R",
        "the video's frames a second, e.g. 25, 29.97 or\n"
        "30000/1001 (default 25)",
