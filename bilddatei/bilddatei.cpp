@@ -109,23 +109,6 @@ void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, 
   });
 }
 
-void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
-                     const rechnen::Modus& modus, int32_t breite, int32_t hoehe,
-                     const Bandmeldung& melden, int32_t bandhoehe, std::string_view parameter) {
-  std::optional<rechnen::Raster> raster;
-  // The positions are worked out once the band memory is had, before the file is
-  // touched: a row too wide for memory is refused before that work.
-  SchreibeInBaendern(
-      name, format, breite, hoehe,
-      [&]() -> Bandzeichner {
-        raster.emplace(ansicht, modus, breite, hoehe);
-        return [&](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-          raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB});
-        };
-      },
-      melden, bandhoehe, parameter);
-}
-
 Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
                               const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
                               const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam) {
@@ -168,13 +151,13 @@ namespace {
 
 // A picture from memory: one row at a time copied into scratch memory for the encoder.
 void KodiereAusSpeicher(Ausgabe& ausgabe, Format format, int32_t breite, int32_t hoehe,
-                        const Zeilenquelle& zeile) {
+                        const Zeilenquelle& zeile, std::string_view parameter = {}) {
   std::vector<uint32_t> kopie(static_cast<size_t>(breite));
   Kodiere(ausgabe, format, breite, hoehe, 1, kopie.data(),
           [&](int32_t y, int32_t) {
             std::memcpy(kopie.data(), zeile(y), kopie.size() * sizeof(uint32_t));
           },
-          {});
+          {}, parameter);
 }
 
 }  // namespace
@@ -189,13 +172,15 @@ void SchreibeBild(const std::string& name, Format format, int32_t breite, int32_
   SchreibeDatei(name, [&](Ausgabe& ausgabe) { KodiereAusSpeicher(ausgabe, format, breite, hoehe, zeile); });
 }
 
-std::string Kodiere(Format format, int32_t breite, int32_t hoehe, const Zeilenquelle& zeile) {
+std::string Kodiere(Format format, int32_t breite, int32_t hoehe, const Zeilenquelle& zeile,
+                    std::string_view parameter) {
   PruefeGroesse(format, breite, hoehe);
   struct Speicher final : Ausgabe {
     std::string daten;
     void Schreibe(const char* p, int64_t n) override { daten.append(p, size_t(n)); }
   } speicher;
-  if (breite > 0 && hoehe > 0) KodiereAusSpeicher(speicher, format, breite, hoehe, zeile);
+  if (breite > 0 && hoehe > 0)
+    KodiereAusSpeicher(speicher, format, breite, hoehe, zeile, parameter);
   return speicher.daten;
 }
 

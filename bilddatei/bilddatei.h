@@ -52,13 +52,6 @@ void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, 
                         const Bandmeldung& melden = {}, int32_t bandhoehe = 0,
                         std::string_view parameter = {});
 
-// The picture of a view: the rasteriser's rows band by band, exactly as the plain walk
-// draws them.
-void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
-                     const rechnen::Modus& modus, int32_t breite, int32_t hoehe,
-                     const Bandmeldung& melden = {}, int32_t bandhoehe = 0,
-                     std::string_view parameter = {});
-
 // Which road draws a view: the 80-bit walk, the deep road, or the one the view needs.
 enum class Weg : uint8_t { Selbst, Walk, Tief };
 
@@ -95,7 +88,9 @@ using Zeilenquelle = std::function<const uint32_t*(int32_t y)>;
 void SchreibeBild(const std::string& name, Format format, int32_t breite, int32_t hoehe,
                   const Zeilenquelle& zeile);
 
-// The file's bytes of such a picture, in memory.
-std::string Kodiere(Format format, int32_t breite, int32_t hoehe, const Zeilenquelle& zeile);
+// The file's bytes of such a picture, in memory, carrying `parameter` as NeuerKodierer
+// says.
+std::string Kodiere(Format format, int32_t breite, int32_t hoehe, const Zeilenquelle& zeile,
+                    std::string_view parameter = {});
 
 }  // namespace bilddatei

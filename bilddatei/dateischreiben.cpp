@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "deskriptor.h"
 #include "rechnen/fehler.h"
 
 namespace bilddatei {
@@ -37,32 +38,6 @@ std::string Grund(std::string text) {
 }
 
 [[noreturn]] void Schreibfehler() { throw Fehler("Stream write error"); }
-
-struct Deskriptor {
-  int fd = -1;
-  ~Deskriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Closes now and tells whether the data made it.
-  bool Schliesse() {
-    const int f = fd;
-    fd = -1;
-    return ::close(f) == 0;
-  }
-};
-
-bool AllesSchreiben(int fd, const char* daten, size_t laenge) {
-  while (laenge > 0) {
-    const ssize_t n = ::write(fd, daten, std::min(laenge, size_t(1) << 30));
-    if (n > 0) {
-      daten += n;
-      laenge -= size_t(n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The data on the disk before the file counts as written; a file system that cannot
 // sync (EINVAL) is no failure.

@@ -167,18 +167,9 @@ Jpegkodierer::Jpegkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe,
 
 Jpegkodierer::~Jpegkodierer() = default;
 
-// The samples reach the encoder in red, green, blue order, packed where the row lies:
-// each pixel is read before its three bytes are written, and they never reach a pixel
-// not yet read.
+// The samples reach the encoder in red, green, blue order, packed where the row lies.
 void Jpegkodierer::Zeile(uint32_t* xrgb) {
-  JSAMPLE* rgb = reinterpret_cast<JSAMPLE*>(xrgb);
-  for (int64_t x = 0; x < z_->breite; ++x) {
-    const uint32_t c = xrgb[x];
-    rgb[3 * x] = JSAMPLE((c >> 16) & 0xFF);
-    rgb[3 * x + 1] = JSAMPLE((c >> 8) & 0xFF);
-    rgb[3 * x + 2] = JSAMPLE(c & 0xFF);
-  }
-  z_->Pruefe(JpegZeile(&z_->k.cinfo, &z_->k.fehler, rgb));
+  z_->Pruefe(JpegZeile(&z_->k.cinfo, &z_->k.fehler, PackeRgb(xrgb, z_->breite)));
 }
 
 void Jpegkodierer::Ende() { z_->Pruefe(JpegEnde(&z_->k.cinfo, &z_->k.fehler)); }

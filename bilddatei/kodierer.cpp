@@ -11,6 +11,17 @@ Zeilenfolge Folge(Format format) {
   return format == Format::Bitmap ? Zeilenfolge::VonUnten : Zeilenfolge::VonOben;
 }
 
+uint8_t* PackeRgb(uint32_t* xrgb, int64_t anzahl) {
+  uint8_t* rgb = reinterpret_cast<uint8_t*>(xrgb);
+  for (int64_t x = 0; x < anzahl; ++x) {
+    const uint32_t c = xrgb[x];
+    rgb[3 * x] = uint8_t(c >> 16);
+    rgb[3 * x + 1] = uint8_t(c >> 8);
+    rgb[3 * x + 2] = uint8_t(c);
+  }
+  return rgb;
+}
+
 void PruefeGroesse(Format format, int32_t breite, int32_t hoehe) {
   switch (format) {
     case Format::Bitmap: PruefeBitmapGroesse(breite, hoehe); break;

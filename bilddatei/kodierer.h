@@ -28,6 +28,11 @@ class Kodierer {
 
 Zeilenfolge Folge(Format format);
 
+// Packs `anzahl` pixels of 0xFFRRGGBB into red, green and blue bytes where they lie and
+// returns their start: each pixel is read before its three bytes are written, and they
+// never reach a pixel not yet read.
+uint8_t* PackeRgb(uint32_t* xrgb, int64_t anzahl);
+
 // Throws rechnen::Fehler with the message writing a picture of this size would end
 // with because of its size alone, so that a caller can refuse it before any work:
 // "JPEG error #41" for a JPEG side above 65500 pixels, "The picture is too large for a

@@ -154,13 +154,7 @@ class Leser {
   }
 
   Dezimal Zahl(const std::string& schluessel, const std::string& t) const {
-    std::u16string breit;
-    for (const char c : t) {
-      if (static_cast<unsigned char>(c) >= 0x80)
-        Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
-      breit += char16_t(c);
-    }
-    if (!rechnen::IstDezimalzahl(breit, u'.')) Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
+    if (!rechnen::IstDezimalzahl(t)) Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
     const Dezimal d = Zerlege(t);
     if (!d.Null() && (d.Fuehrend() > Grenze || d.exponent < -Grenze))
       Falsch(schluessel, "'" + t + "' lies beyond what this program reads (1E-" +

@@ -12,6 +12,8 @@
 #define TOML_ENABLE_FORMATTERS 0
 #include <toml++/toml.h>
 
+#include "bildtext.h"
+
 #include "rechnen/fehler.h"
 #include "rechnen/zahltext.h"
 
@@ -81,10 +83,7 @@ class Leser {
   // A number in the real-number grammar, any length, kept as it stands.
   std::string Zahl(const toml::node& n, const std::string& schluessel) const {
     std::string t = Text(n, schluessel);
-    std::u16string breit(t.begin(), t.end());
-    for (const char c : t)
-      if (static_cast<unsigned char>(c) >= 0x80) Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
-    if (!rechnen::IstDezimalzahl(breit, u'.')) Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
+    if (!rechnen::IstDezimalzahl(t)) Falsch(schluessel, rechnen::KeineGleitkommazahl(t));
     return t;
   }
   std::string Ganzzahl(const toml::node& n, const std::string& schluessel) const {
@@ -233,7 +232,8 @@ std::string ZahlText(long double wert) {
 }
 
 std::string ParameterText(const Parameter& p) {
-  std::string text = "# spiralis-render parameters: every number as text with all its digits.\n";
+  std::string text =
+      std::string(Parameterkennung) + ": every number as text with all its digits.\n";
   text += "format = " + std::to_string(Parameterformat) + "\n";
   if (p.formel) Zeile(text, "formula", std::string(Formelname(*p.formel)));
   if (p.julia) text += std::string("julia = ") + (*p.julia ? "true" : "false") + "\n";

@@ -136,17 +136,9 @@ Pngkodierer::Pngkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe,
 
 Pngkodierer::~Pngkodierer() = default;
 
-// Red, green and blue packed where the row lies: each pixel is read before its three
-// bytes are written, and they never reach a pixel not yet read.
+// Red, green and blue packed where the row lies.
 void Pngkodierer::Zeile(uint32_t* xrgb) {
-  png_bytep rgb = reinterpret_cast<png_bytep>(xrgb);
-  for (int64_t x = 0; x < z_->breite; ++x) {
-    const uint32_t c = xrgb[x];
-    rgb[3 * x] = png_byte((c >> 16) & 0xFF);
-    rgb[3 * x + 1] = png_byte((c >> 8) & 0xFF);
-    rgb[3 * x + 2] = png_byte(c & 0xFF);
-  }
-  z_->Pruefe(PngZeile(z_->png, &z_->fehler, rgb));
+  z_->Pruefe(PngZeile(z_->png, &z_->fehler, PackeRgb(xrgb, z_->breite)));
 }
 
 void Pngkodierer::Ende() { z_->Pruefe(PngEnde(z_->png, z_->info, &z_->fehler)); }

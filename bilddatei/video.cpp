@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dateischreiben.h"
+#include "deskriptor.h"
 #include "parameter.h"
 #include "rechnen/fehler.h"
 
@@ -25,19 +26,6 @@ namespace bilddatei {
 namespace {
 
 using rechnen::Fehler;
-
-struct Deskriptor {
-  int fd = -1;
-  Deskriptor() = default;
-  explicit Deskriptor(int f) : fd(f) {}
-  Deskriptor(const Deskriptor&) = delete;
-  Deskriptor& operator=(const Deskriptor&) = delete;
-  ~Deskriptor() { Schliesse(); }
-  void Schliesse() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 // A copy of the descriptor at 10 or above, so that none of those handed to the child
 // can sit on a number another one is moved to (0, 2, 3).
@@ -150,21 +138,10 @@ class Ffmpeg {
     sigemptyset(&rohrbruch);
     sigaddset(&rohrbruch, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &rohrbruch, &vorher);
-    bool gut = true;
-    while (laenge > 0) {
-      const ssize_t n = ::write(eingabe_.fd, daten, std::min(laenge, size_t(1) << 30));
-      if (n > 0) {
-        daten += n;
-        laenge -= size_t(n);
-      } else if (!(n < 0 && errno == EINTR)) {
-        const int fehler = errno;
-        if (fehler == EPIPE) {
-          const timespec sofort{0, 0};
-          ::sigtimedwait(&rohrbruch, nullptr, &sofort);
-        }
-        gut = false;
-        break;
-      }
+    const bool gut = AllesSchreiben(eingabe_.fd, daten, laenge);
+    if (!gut && errno == EPIPE) {
+      const timespec sofort{0, 0};
+      ::sigtimedwait(&rohrbruch, nullptr, &sofort);
     }
     ::pthread_sigmask(SIG_SETMASK, &vorher, nullptr);
     return gut;
@@ -203,6 +180,12 @@ class Ffmpeg {
 
 }  // namespace
 
+void PruefeVideogroesse(int32_t breite, int32_t hoehe) {
+  if (breite <= 0 || hoehe <= 0 || breite % 2 != 0 || hoehe % 2 != 0)
+    throw Fehler("H.264 video needs an even width and height, not " + std::to_string(breite) +
+                 "x" + std::to_string(hoehe));
+}
+
 void BeendeVideoprozess() noexcept {
   const pid_t pid = laufendes_ffmpeg.exchange(0);
   if (pid > 0) ::kill(pid, SIGKILL);
@@ -212,15 +195,11 @@ void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
                    const std::string& bildrate, int32_t anzahl,
                    const std::function<Bandzeichner(int32_t k)>& bild,
                    const std::function<void(int32_t fertig)>& melden) {
-  if (breite <= 0 || hoehe <= 0 || breite % 2 != 0 || hoehe % 2 != 0)
-    throw Fehler("H.264 video needs an even width and height, not " + std::to_string(breite) +
-                 "x" + std::to_string(hoehe));
+  PruefeVideogroesse(breite, hoehe);
   if (!IstBildrate(bildrate)) throw Fehler(KeineBildrate(bildrate));
   const int32_t bandhoehe = Bandhoehe(breite, hoehe);
   const std::unique_ptr<uint32_t[]> band = Bandspeicher(breite, bandhoehe);
-  std::vector<char> rgb(size_t(breite) * size_t(bandhoehe) * 3);
   SchreibeDateiDurch(name, [&](int ziel) {
-    if (ziel < 0) throw Fehler("Stream write error");
     Ffmpeg ffmpeg(ziel, breite, hoehe, bildrate);
     for (int32_t k = 0; k < anzahl; ++k) {
       const Bandzeichner zeichnen = bild(k);
@@ -229,13 +208,9 @@ void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
         const size_t pixel = size_t(breite) * size_t(zeilen);
         std::fill_n(band.get(), pixel, 0xFFFFFFFFu);
         zeichnen(band.get(), breite, erste, zeilen);
-        for (size_t p = 0; p < pixel; ++p) {
-          const uint32_t farbe = band[p];
-          rgb[3 * p] = char(farbe >> 16);
-          rgb[3 * p + 1] = char(farbe >> 8);
-          rgb[3 * p + 2] = char(farbe);
-        }
-        if (!ffmpeg.Schreibe(rgb.data(), pixel * 3)) {
+        // The band is packed where it lies, rows one after the other as ffmpeg reads them.
+        const uint8_t* rgb = PackeRgb(band.get(), int64_t(pixel));
+        if (!ffmpeg.Schreibe(reinterpret_cast<const char*>(rgb), pixel * 3)) {
           // It stopped reading: its own message says why.
           ffmpeg.Ende();
           throw Fehler("Stream write error");

@@ -10,6 +10,10 @@
 
 namespace bilddatei {
 
+// Throws rechnen::Fehler "H.264 video needs an even width and height, not WxH" for a
+// size the video cannot have: H.264 in 4:2:0 needs both sides even.
+void PruefeVideogroesse(int32_t breite, int32_t hoehe);
+
 // Writes `anzahl` frames of breite x hoehe pixels as an MP4 file at `bildrate` frames a
 // second: `bild(k)` makes what draws frame k (0 .. anzahl - 1), which is drawn band by
 // band and piped into ffmpeg as it comes; `melden(k + 1)` follows frame k. The file is
@@ -17,8 +21,8 @@ namespace bilddatei {
 // was and no temporary file is left. The name is a path, nothing else: ffmpeg gets no
 // protocol or option out of it. Throws rechnen::Fehler "Cannot start ffmpeg: <reason>"
 // when it cannot be run, "ffmpeg failed (exit status N): <its message>" when it fails,
-// and the errors of SchreibeDatei and of the drawing. H.264 in 4:2:0 needs an even width
-// and height: other sizes are refused before anything is done.
+// and the errors of SchreibeDatei and of the drawing. A size PruefeVideogroesse refuses
+// is refused before anything is done.
 void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
                    const std::string& bildrate, int32_t anzahl,
                    const std::function<Bandzeichner(int32_t k)>& bild,

@@ -21,6 +21,11 @@ constexpr Farbe RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | 
 // or 0xFFRRGGBB as Qt's 32-bit RGB images keep it.
 enum class Pixelformat : uint8_t { BBGGRR, XRGB };
 
+// A colour as Pixelformat::XRGB keeps it.
+constexpr uint32_t ZuXRGB(Farbe f) {
+  return 0xFF000000u | ((f & 0xFFu) << 16) | (f & 0xFF00u) | ((f >> 16) & 0xFFu);
+}
+
 // Memory for the rows [erste_zeile, erste_zeile + anzahl_zeilen) of a picture.
 struct Zeilenziel {
   uint32_t* speicher = nullptr;  // pixel (0, erste_zeile)

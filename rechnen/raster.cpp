@@ -45,10 +45,6 @@ void Fuege(Achsenpositionen& p, int32_t pixel, long double wert, size_t hoechste
   p.wert.push_back(wert);
 }
 
-constexpr uint32_t ZuXRGB(Farbe f) {
-  return 0xFF000000u | ((f & 0xFFu) << 16) | (f & 0xFF00u) | ((f >> 16) & 0xFFu);
-}
-
 template <Pixelformat P>
 constexpr uint32_t Wandle(Farbe f) {
   if constexpr (P == Pixelformat::XRGB)

@@ -1,7 +1,6 @@
 // Number text without a toolkit.
 #include "zahltext.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +132,6 @@ std::optional<long double> LiesGleitkommazahl(std::u16string_view text, char16_t
   // value itself comes from strtold, which rounds correctly.
   std::string ascii;
   if (!Grammatik(text, trenner, ascii)) return std::nullopt;
-  errno = 0;
   char* ende = nullptr;
   const long double wert = strtold_l(ascii.c_str(), &ende, CLocale());
   if (ende != ascii.c_str() + ascii.size() || std::isinf(wert) || std::isnan(wert))
@@ -191,10 +189,12 @@ int32_t StrToInt(std::string_view text) {
   return *wert;
 }
 
-long double StrToFloat(std::string_view text, char trenner) {
-  const std::optional<long double> wert = LiesGleitkommazahl(Breit(text), char16_t(trenner));
+long double StrToFloat(std::string_view text) {
+  const std::optional<long double> wert = LiesGleitkommazahl(Breit(text), u'.');
   if (!wert) throw Fehler(KeineGleitkommazahl(text));
   return *wert;
 }
+
+bool IstDezimalzahl(std::string_view text) { return IstDezimalzahl(Breit(text), u'.'); }
 
 }  // namespace rechnen

@@ -35,9 +35,11 @@ std::string Allgemeinformat(long double wert);
 std::string KeineGanzzahl(std::string_view text);
 std::string KeineGleitkommazahl(std::string_view text);
 
-// The same grammars over bytes, for the command line: a byte outside ASCII is a
-// character no grammar takes. Throw Fehler with the messages above.
+// The same grammars over bytes with "." as the separator, for the command line and the
+// files it reads: a byte outside ASCII is a character no grammar takes. The two
+// conversions throw Fehler with the messages above.
 int32_t StrToInt(std::string_view text);
-long double StrToFloat(std::string_view text, char trenner = '.');
+long double StrToFloat(std::string_view text);
+bool IstDezimalzahl(std::string_view text);
 
 }  // namespace rechnen

@@ -13,11 +13,6 @@ namespace rechnen::tief {
 
 namespace {
 
-void Lies(Mpfr& x, const std::string& text) {
-  if (mpfr_set_str(*x, text.c_str(), 10, MPFR_RNDN) != 0 || !mpfr_number_p(*x))
-    throw Fehler("'" + text + "' is not a valid floating point value");
-}
-
 // Decimal text that reads back to the same value at `bits`.
 std::string Text(const Mpfr& x, long bits) {
   if (mpfr_zero_p(*x)) return "0";
@@ -36,14 +31,14 @@ Tiefansicht Bildansicht(const Tiefansicht& start, const Tiefansicht& ziel, int32
   Mpfr a(bits), b(bits), mitte_re(bits), mitte_im(bits), halb_re(bits), halb_im(bits);
   Mpfr faktor(bits), q(bits);
   // The target's centre and half extents.
-  Lies(a, ziel.mag_min);
-  Lies(b, ziel.mag_max);
+  LiesZahl(a, ziel.mag_min);
+  LiesZahl(b, ziel.mag_max);
   mpfr_add(*mitte_re, *a, *b, MPFR_RNDN);
   mpfr_div_2ui(*mitte_re, *mitte_re, 1, MPFR_RNDN);
   mpfr_sub(*halb_re, *b, *a, MPFR_RNDN);
   mpfr_div_2ui(*halb_re, *halb_re, 1, MPFR_RNDN);
-  Lies(a, ziel.imag_min);
-  Lies(b, ziel.imag_max);
+  LiesZahl(a, ziel.imag_min);
+  LiesZahl(b, ziel.imag_max);
   mpfr_add(*mitte_im, *a, *b, MPFR_RNDN);
   mpfr_div_2ui(*mitte_im, *mitte_im, 1, MPFR_RNDN);
   mpfr_sub(*halb_im, *b, *a, MPFR_RNDN);
@@ -52,8 +47,8 @@ Tiefansicht Bildansicht(const Tiefansicht& start, const Tiefansicht& ziel, int32
   mpfr_set_ui(*faktor, 0, MPFR_RNDN);
   const auto verhaeltnis = [&](const std::string& min, const std::string& max, const Mpfr& halb) {
     if (mpfr_zero_p(*halb)) return;
-    Lies(a, min);
-    Lies(b, max);
+    LiesZahl(a, min);
+    LiesZahl(b, max);
     mpfr_sub(*q, *b, *a, MPFR_RNDN);
     mpfr_div(*q, *q, *halb, MPFR_RNDN);
     mpfr_div_2ui(*q, *q, 1, MPFR_RNDN);

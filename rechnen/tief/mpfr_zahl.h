@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "rechnen/fehler.h"
+#include "rechnen/zahltext.h"
+
 namespace rechnen::tief {
 
 class Mpfr {
@@ -28,5 +31,12 @@ class Mpfr {
  private:
   mpfr_t x_;
 };
+
+// Reads decimal text into x, rounded to its precision; Fehler "'text' is not a valid
+// floating point value" for text MPFR does not take as a finite number.
+inline void LiesZahl(Mpfr& x, const std::string& text) {
+  if (mpfr_set_str(*x, text.c_str(), 10, MPFR_RNDN) != 0 || !mpfr_number_p(*x))
+    throw Fehler(KeineGleitkommazahl(text));
+}
 
 }  // namespace rechnen::tief

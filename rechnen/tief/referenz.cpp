@@ -5,8 +5,6 @@
 
 namespace rechnen::tief {
 
-int AnzahlKritische(Formel f) { return f == Formel::sinus ? 2 : 1; }
-
 uint64_t BytesJeWert(Formel f) {
   const uint64_t z = 2 * sizeof(long double), rest = sizeof(long double);
   switch (f) {
@@ -31,6 +29,7 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
                   const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden) {
   Bahn b;
   Mpfr x(bits), y(bits), nx(bits), ny(bits), t(bits), u(bits), v(bits), w(bits);
+  Mpfr xx(bits), yy(bits);  // x^2 and y^2, for the escape test and the powers
   Mpfr sx(bits), cx(bits), sh(bits), ch(bits);
   Mpfr kr[2] = {Mpfr(bits), Mpfr(bits)}, ki[2] = {Mpfr(bits), Mpfr(bits)};
   const bool trig = f == Formel::sinus || f == Formel::kosinus;
@@ -66,9 +65,9 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
       b.ab_im[k].push_back(ny.Lang());
     }
     // |z|^2 >= 4 ends the orbit, as it ends a pixel's.
-    mpfr_sqr(*nx, *x, MPFR_RNDN);
-    mpfr_sqr(*ny, *y, MPFR_RNDN);
-    mpfr_add(*nx, *nx, *ny, MPFR_RNDN);
+    mpfr_sqr(*xx, *x, MPFR_RNDN);
+    mpfr_sqr(*yy, *y, MPFR_RNDN);
+    mpfr_add(*nx, *xx, *yy, MPFR_RNDN);
     mpfr_sub_ui(*ny, *nx, 4, MPFR_RNDN);
     b.rest.push_back(ny.Lang());
     if (mpfr_cmp_ui(*nx, 4) >= 0) {
@@ -78,18 +77,14 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     if (n + 1 == laenge) break;
     switch (f) {
       case Formel::hoch2:
-        mpfr_sqr(*nx, *x, MPFR_RNDN);
-        mpfr_sqr(*ny, *y, MPFR_RNDN);
-        mpfr_sub(*nx, *nx, *ny, MPFR_RNDN);
+        mpfr_sub(*nx, *xx, *yy, MPFR_RNDN);
         mpfr_mul(*ny, *x, *y, MPFR_RNDN);
         mpfr_mul_2ui(*ny, *ny, 1, MPFR_RNDN);
         break;
       case Formel::hoch3:
       case Formel::hoch4: {
         // z^2, then times z once or squared again.
-        mpfr_sqr(*t, *x, MPFR_RNDN);
-        mpfr_sqr(*u, *y, MPFR_RNDN);
-        mpfr_sub(*t, *t, *u, MPFR_RNDN);
+        mpfr_sub(*t, *xx, *yy, MPFR_RNDN);
         mpfr_mul(*u, *x, *y, MPFR_RNDN);
         mpfr_mul_2ui(*u, *u, 1, MPFR_RNDN);
         if (f == Formel::hoch3) {

@@ -14,7 +14,7 @@ namespace rechnen::tief {
 // The critical points of f inside the disc of radius 2, where a pixel's difference from
 // the reference loses its digits and the pixel goes over to the orbit that starts there:
 // 0 for z^2, z^3, z^4 and cos z, -pi/2 and pi/2 for sin z.
-int AnzahlKritische(Formel f);
+constexpr int AnzahlKritische(Formel f) { return f == Formel::sinus ? 2 : 1; }
 
 // One orbit z_0, z_1, ... under z -> f(z) + c, up to the first value with |z|^2 >= 4
 // (kept) or to the length asked for.

@@ -156,8 +156,7 @@ inline void Abstand(const Bahn& o, size_t n, int k, long double& r, long double&
 
 struct Bahnen {
   Bahn haupt;
-  Bahn kritisch[2];
-  int kritische = 1;
+  Bahn kritisch[2];  // AnzahlKritische of them
 };
 
 // The stretches the 80-bit differences of z^2, z^3 and z^4 skip, for each orbit.
@@ -194,8 +193,8 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln* bla, int32_t limit, T dr, T di,
       if (NichtNegativ(rest)) return i;
     }
     if (i >= limit) return i;
-    const T betrag = dr * dr + di * di;
-    for (int k = 0; k < b.kritische; ++k) {
+    T betrag = dr * dr + di * di;
+    for (int k = 0; k < AnzahlKritische(F); ++k) {
       long double ar, ai;
       Abstand<F>(*o, n, k, ar, ai);
       const T wr = Von<T>(ar) + dr, wi = Von<T>(ai) + di;
@@ -204,6 +203,7 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln* bla, int32_t limit, T dr, T di,
         n = 0;
         dr = wr;
         di = wi;
+        betrag = wr * wr + wi * wi;
         break;
       }
     }
@@ -211,7 +211,7 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln* bla, int32_t limit, T dr, T di,
       if (bla) {
         const Blatafel& tafel = o == &b.haupt ? bla->haupt : bla->kritisch[o - b.kritisch];
         int64_t s = 0;
-        if (const Bla* x = tafel.Suche(n, dr * dr + di * di, int64_t(limit) - i, s)) {
+        if (const Bla* x = tafel.Suche(n, betrag, int64_t(limit) - i, s)) {
           const T nr = (x->ar * dr - x->ai * di) + (x->br * dcr - x->bi * dci);
           const T ni = (x->ar * di + x->ai * dr) + (x->br * dci + x->bi * dcr);
           dr = nr;
@@ -248,20 +248,15 @@ struct Massstab {
   bool reell = true;  // the real extent decides
 };
 
-void LiesGrenze(Mpfr& x, const std::string& text) {
-  if (mpfr_set_str(*x, text.c_str(), 10, MPFR_RNDN) != 0 || !mpfr_number_p(*x))
-    throw Fehler("'" + text + "' is not a valid floating point value");
-}
-
 Massstab BerechneMassstab(const Tiefansicht& a, int32_t breite, int32_t hoehe, long bits) {
   Massstab s(bits);
   Mpfr x(bits), y(bits);
-  LiesGrenze(x, a.mag_max);
-  LiesGrenze(y, a.mag_min);
+  LiesZahl(x, a.mag_max);
+  LiesZahl(y, a.mag_min);
   mpfr_sub(*s.re, *x, *y, MPFR_RNDN);
   mpfr_abs(*s.re, *s.re, MPFR_RNDN);
-  LiesGrenze(x, a.imag_max);
-  LiesGrenze(y, a.imag_min);
+  LiesZahl(x, a.imag_max);
+  LiesZahl(y, a.imag_min);
   mpfr_sub(*s.im, *x, *y, MPFR_RNDN);
   mpfr_abs(*s.im, *s.im, MPFR_RNDN);
   s.reell = mpfr_greater_p(*s.re, *s.im);
@@ -293,7 +288,7 @@ long Genauigkeit(const Tiefansicht& a, int32_t breite, int32_t hoehe) {
   Mpfr groesste(bits), x(bits);
   mpfr_set_ui(*groesste, 2, MPFR_RNDN);
   for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max}) {
-    LiesGrenze(x, *t);
+    LiesZahl(x, *t);
     mpfr_abs(*x, *x, MPFR_RNDN);
     mpfr_max(*groesste, *groesste, *x, MPFR_RNDN);
   }
@@ -302,9 +297,6 @@ long Genauigkeit(const Tiefansicht& a, int32_t breite, int32_t hoehe) {
 }
 
 struct Referenz::Daten {
-  Formel formel = Formel::hoch2;
-  bool julia = false;
-  int32_t limit = 0;
   long bits = 0;
   Mpfr re{64}, im{64};  // the reference point
   Bahnen bahnen;
@@ -314,9 +306,6 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
                    const Referenzmeldung& melden)
     : d_(std::make_unique<Daten>()) {
   Daten& d = *d_;
-  d.formel = m.formel;
-  d.julia = m.julia;
-  d.limit = a.iterationen;
   const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1));
   d.bits = bits;
   // Some forty numbers of the precision, and the orbits of the limit: refused before any
@@ -338,22 +327,21 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
   Mpfr t(bits);
   d.re = Mpfr(bits);
   d.im = Mpfr(bits);
-  LiesGrenze(d.re, a.mag_min);
+  LiesZahl(d.re, a.mag_min);
   mpfr_ui_div(*t, uint32_t(std::max(breite, 1) / 2), *s.m, MPFR_RNDN);
   mpfr_add(*d.re, *d.re, *t, MPFR_RNDN);
-  LiesGrenze(d.im, a.imag_min);
+  LiesZahl(d.im, a.imag_min);
   mpfr_ui_div(*t, uint32_t(std::max(hoehe, 1) / 2), *s.m, MPFR_RNDN);
   mpfr_add(*d.im, *d.im, *t, MPFR_RNDN);
 
   Mpfr c_re(bits), c_im(bits);
   if (m.julia) {
-    LiesGrenze(c_re, a.mag_j);
-    LiesGrenze(c_im, a.imag_j);
+    LiesZahl(c_re, a.mag_j);
+    LiesZahl(c_im, a.imag_j);
   } else {
     mpfr_set(*c_re, *d.re, MPFR_RNDN);
     mpfr_set(*c_im, *d.im, MPFR_RNDN);
   }
-  d.bahnen.kritische = AnzahlKritische(m.formel);
   const int64_t gesamt = laenge * bahnen;
   int64_t vorher = 0;
   const auto meldung = [&](int64_t schritte) {
@@ -361,7 +349,7 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
   };
   d.bahnen.haupt = BerechneBahn(m.formel, d.re, d.im, c_re, c_im, laenge, bits, meldung);
   vorher += laenge;
-  for (int k = 0; k < d.bahnen.kritische; ++k) {
+  for (int k = 0; k < AnzahlKritische(m.formel); ++k) {
     Mpfr p_re(bits), p_im(bits);
     KritischerPunkt(m.formel, k, p_re, p_im);
     d.bahnen.kritisch[k] = BerechneBahn(m.formel, p_re, p_im, c_re, c_im,
@@ -412,7 +400,7 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
                              std::vector<long double>& lang, std::vector<Weit>& weit,
                              int32_t anzahl) {
     Mpfr anfang(bits), d(bits);
-    LiesGrenze(anfang, min);
+    LiesZahl(anfang, min);
     for (int32_t j = 0; j < anzahl; ++j) {
       mpfr_ui_div(*d, uint32_t(j), *s.m, MPFR_RNDN);
       mpfr_add(*d, *d, *anfang, MPFR_RNDN);
@@ -438,7 +426,7 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
     }
     Blatafeln& b = z.bla.emplace();
     b.haupt = Blatafel(r.bahnen.haupt, grad, dc_max, BlaGenauigkeit);
-    for (int k = 0; k < r.bahnen.kritische; ++k)
+    for (int k = 0; k < AnzahlKritische(m.formel); ++k)
       b.kritisch[k] = Blatafel(r.bahnen.kritisch[k], grad, dc_max, BlaGenauigkeit);
   }
 }
@@ -483,9 +471,7 @@ void Tiefraster::Zeichne(const Zeilenziel& ziel, int32_t zufall) const {
       const Farbe f =
           Pixelfarbe(zaehlung[size_t(zeile - erste) * size_t(z.breite) + size_t(s)], z.limit,
                      zufall, z.modus.schema);
-      reihe[s] = ziel.format == Pixelformat::XRGB
-                     ? 0xFF000000u | ((f & 0xFFu) << 16) | (f & 0xFF00u) | ((f >> 16) & 0xFFu)
-                     : f;
+      reihe[s] = ziel.format == Pixelformat::XRGB ? ZuXRGB(f) : f;
     }
   }
 }

@@ -46,20 +46,7 @@ std::string Schaden(const std::string& warum) {
 
 // The picture's bytes with the text, written row by row as the layer writes them.
 std::string MitText(Format format, const Bild& bild, std::string_view text) {
-  struct Speicher final : bilddatei::Ausgabe {
-    std::string daten;
-    void Schreibe(const char* p, int64_t n) override { daten.append(p, size_t(n)); }
-  } speicher;
-  auto kodierer = bilddatei::NeuerKodierer(format, speicher, bild.breite, bild.hoehe, text);
-  std::vector<uint32_t> zeile(size_t(bild.breite));
-  for (int32_t k = 0; k < bild.hoehe; ++k) {
-    const int32_t y =
-        bilddatei::Folge(format) == bilddatei::Zeilenfolge::VonUnten ? bild.hoehe - 1 - k : k;
-    std::memcpy(zeile.data(), bild.Zeile(y), zeile.size() * sizeof(uint32_t));
-    kodierer->Zeile(zeile.data());
-  }
-  kodierer->Ende();
-  return speicher.daten;
+  return bilddatei::Kodiere(format, bild.breite, bild.hoehe, bild.Quelle(), text);
 }
 
 // A parameter text of exactly `laenge` bytes: our first line, then lines of digits,
@@ -524,9 +511,10 @@ TEST_F(BildtextDatei, TheBandWriterAndTheViewsCarryTheText) {
          bilddatei::SchreibeInBaendern(
              name, format, bild.breite, bild.hoehe, [&] { return Zeichner(bild); }, {}, 5, t);
        }},
-      {"view",
+      {"view on the walk",
        [&](const std::string& name, Format format, std::string_view t) {
-         bilddatei::SchreibeAnsicht(name, format, ansicht, modus, 24, 16, {}, 0, t);
+         bilddatei::SchreibeAnsicht(name, format, ansicht, tief, modus, 24, 16,
+                                    bilddatei::Weg::Walk, {}, {}, {}, 0, t);
        }},
       {"view of any depth",
        [&](const std::string& name, Format format, std::string_view t) {

@@ -274,7 +274,11 @@ TEST(Iteriere, EveryLoopOfZ2CountsAsThePlainLoop) {
 
   int mit_falle = 0;
   for (const auto& p : punkte) {
-    const bool julia = p.x != p.cr || p.y != p.ci;
+    // The same value, NaN as NaN: the points with a NaN start are standard-mode points.
+    const auto gleich = [](long double a, long double b) {
+      return a == b || (std::isnan(a) && std::isnan(b));
+    };
+    const bool julia = !gleich(p.x, p.cr) || !gleich(p.y, p.ci);
     const Falle falle = FalleFuer(p.cr, p.ci);
     mit_falle += falle.aktiv;
     for (int32_t limit : limits) {

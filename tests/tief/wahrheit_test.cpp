@@ -203,11 +203,7 @@ constexpr Punktfall kPunkte[] = {
 TEST(Raster, PunktDesPixels) {
   for (const Punktfall& f : kPunkte) {
     SCOPED_TRACE(f.name);
-    Tiefansicht a;
-    a.mag_min = f.mag_min;
-    a.mag_max = f.mag_max;
-    a.imag_min = f.imag_min;
-    a.imag_max = f.imag_max;
+    const Tiefansicht a{f.mag_min, f.mag_max, f.imag_min, f.imag_max};
     const wahrheit::Raster r(a, f.breite, f.hoehe, 300);
     Zahl x(300), y(300), erwartet(300);
     r.Punkt(f.s, f.z, x.x, y.x);
@@ -283,11 +279,7 @@ TEST(Wahrheitsbits, AusAbstandUndGroessterKoordinate) {
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.mag_min);
-    Tiefansicht a;
-    a.mag_min = f.mag_min;
-    a.mag_max = f.mag_max;
-    a.imag_min = f.imag_min;
-    a.imag_max = f.imag_max;
+    const Tiefansicht a{f.mag_min, f.mag_max, f.imag_min, f.imag_max};
     EXPECT_EQ(wahrheit::Wahrheitsbits(a, f.breite, f.hoehe), f.bits);
   }
 }

@@ -149,8 +149,6 @@ int main(int argc, char** argv) {
     rechnen::SetzeKerne(a.kerne);
     if (!a.video.empty()) return Video(a);
     if (a.ausgabe.empty()) return 0;
-    // What the format cannot hold is refused before any work.
-    bilddatei::PruefeGroesse(a.format, a.breite, a.hoehe);
     if (a.bilder > 0) return Film(a);
     render::Fortschritt fortschritt(a.hoehe, isatty(STDERR_FILENO) ? stderr : nullptr);
     bilddatei::SchreibeAnsicht(

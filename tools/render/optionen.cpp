@@ -14,6 +14,7 @@
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/bildtext.h"
 #include "bilddatei/ortsdatei.h"
+#include "bilddatei/video.h"
 #include "rechnen/fehler.h"
 #include "rechnen/reset.h"
 #include "rechnen/tief/film.h"
@@ -98,7 +99,8 @@ int32_t Seite(const std::string& text) {
 // What the options set, before the start view fills in the rest.
 struct Eingabe {
   Befehl befehl;
-  std::optional<std::vector<long double>> ansicht, julia, start;
+  std::optional<std::vector<long double>> ansicht, julia;
+  // The start view is kept as text only; its numbers are read to check them.
   std::vector<std::string> ansicht_text, julia_text, start_text;
   std::optional<int32_t> iterationen, zufall;
   std::optional<std::string> bereich;  // --frame-range, checked once the frames are known
@@ -223,7 +225,7 @@ const std::vector<Option>& Optionen() {
        "where the movie starts (default: the start view of\n"
        "formula and mode); it must be wider than the view",
        [](Eingabe& e, const std::string& o, const std::string& w) {
-         e.start = Zahlen(o, w, 4, &e.start_text);
+         Zahlen(o, w, 4, &e.start_text);
        }},
       {"video", "FILE.mp4",
        "pipe the movie's frames into ffmpeg, which makes the\n"
@@ -354,7 +356,7 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
   if (p.startansicht) {
     e.start_text = {p.startansicht->mag_min, p.startansicht->mag_max, p.startansicht->imag_min,
                     p.startansicht->imag_max};
-    e.start = Werte(name("movie.start"), e.start_text);
+    Werte(name("movie.start"), e.start_text);
   }
 }
 
@@ -518,16 +520,18 @@ Befehl LiesArgumente(int argc, char* const* argv) {
 
   // The movie: it starts from the program's start view unless told otherwise.
   if (e.bereich && a.bilder == 0) Falsch("--frame-range", "needs a movie (--frames N)");
-  if (e.start && a.bilder == 0) Falsch("--start-view", "needs a movie (--frames N)");
+  if (!e.start_text.empty() && a.bilder == 0) Falsch("--start-view", "needs a movie (--frames N)");
   if (!a.video.empty() && a.bilder == 0) Falsch("--video", "needs a movie (--frames N)");
   if (e.bildrate && a.bilder == 0) Falsch("--frame-rate", "needs a movie (--frames N)");
   if (e.bildrate) a.bildrate = *e.bildrate;
   if (!a.video.empty()) {
     if (a.video.size() < 4 || a.video.compare(a.video.size() - 4, 4, ".mp4") != 0)
       Falsch("--video", "writes MP4 video: the name must end in \".mp4\"");
-    if (a.breite % 2 != 0 || a.hoehe % 2 != 0)
-      Falsch("--video", "H.264 video needs an even width and height, not " +
-                            std::to_string(a.breite) + "x" + std::to_string(a.hoehe));
+    try {
+      bilddatei::PruefeVideogroesse(a.breite, a.hoehe);
+    } catch (const Fehler& f) {
+      Falsch("--video", f.what());
+    }
   }
   if (a.bilder > 0) {
     const rechnen::Ansicht start = Startansicht(a.modus);
