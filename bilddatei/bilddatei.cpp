@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dateischreiben.h"
 #include "rechnen/fehler.h"
 #include "rechnen/gleitkomma.h"
+#include "rechnen/pixelfarbe.h"
 #include "rechnen/raster.h"
 #include "rechnen/speicher.h"
 #include "rechnen/tief/tiefraster.h"
@@ -84,9 +87,8 @@ int32_t Bandhoehe(int32_t breite, int32_t hoehe) {
 }
 
 void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, int32_t hoehe,
-                        const std::function<Bandzeichner()>& vorbereiten,
-                        const Bandmeldung& melden, int32_t bandhoehe,
-                        std::string_view parameter) {
+                        const std::function<Bandzeichner()>& vorbereiten, const Bandmeldung& melden,
+                        int32_t bandhoehe, std::string_view parameter) {
   PruefeGroesse(format, breite, hoehe);
   PruefeParametertext(parameter);
   if (breite <= 0 || hoehe <= 0) {
@@ -100,25 +102,223 @@ void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, 
   const Bandzeichner zeichnen = vorbereiten();
   const std::ptrdiff_t schritt = breite;
   SchreibeDatei(name, [&](Ausgabe& ausgabe) {
-    Kodiere(ausgabe, format, breite, hoehe, bandhoehe, band.get(),
-            [&](int32_t erste, int32_t anzahl) {
-              std::fill_n(band.get(), size_t(schritt) * size_t(anzahl), 0xFFFFFFFFu);
-              zeichnen(band.get(), schritt, erste, anzahl);
-            },
-            melden, parameter);
+    Kodiere(
+        ausgabe, format, breite, hoehe, bandhoehe, band.get(),
+        [&](int32_t erste, int32_t anzahl) {
+          std::fill_n(band.get(), size_t(schritt) * size_t(anzahl), 0xFFFFFFFFu);
+          zeichnen(band.get(), schritt, erste, anzahl);
+        },
+        melden, parameter);
   });
 }
 
-Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
-                              const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+namespace {
+
+// Where a picture's last band is drawn (the bands come top first or bottom first, as the
+// format keeps its rows): the tally of its rows, and the report then.
+struct Tally {
+  std::mutex mutex;
+  int64_t zeilen = 0;
+  Bildbericht bericht;
+};
+
+// The sample grid of a picture: n x n samples a pixel.
+int32_t Probenseite(int32_t seite, int32_t n) {
+  const int64_t v = int64_t(seite) * n;
+  if (v > INT32_MAX)
+    throw rechnen::Fehler("Supersampling " + std::to_string(n) + " x " + std::to_string(n) +
+                          " makes a side of " + std::to_string(v) + " samples, more than " +
+                          std::to_string(INT32_MAX));
+  return int32_t(v);
+}
+
+// A sample's colour: the colouring's, or the scheme's shaded by the distance.
+rechnen::Farbe Probenfarbe(const rechnen::Pixelwert& w, const rechnen::Farbgebung& g,
+                           const rechnen::Zuordnung& z, int32_t limit, int32_t zufall,
+                           rechnen::Farbschema schema) {
+  if (!g.verlauf.farben.empty()) return rechnen::Einfaerben(w, g, z, limit);
+  if (w.n < 0) return rechnen::Weiss;
+  const rechnen::Farbe f = rechnen::Pixelfarbe(w.n, limit, zufall, schema);
+  return w.n < limit ? rechnen::Schattiere(f, w.abstand, g.abstand) : f;
+}
+
+// Samples a band of values holds at most (12 bytes each).
+constexpr int64_t Probenband = int64_t(1) << 22;
+
+Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
+                          const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+                          const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam,
+                          const Berichtmeldung& bericht, const rechnen::Farbgebung& g) {
+  rechnen::PruefeFarbgebung(g);
+  const int32_t n = g.proben;
+  const int32_t pb = Probenseite(breite, n), ph = Probenseite(hoehe, n);
+  std::shared_ptr<const rechnen::Raster> raster;
+  if (weg != Weg::Tief) {
+    try {
+      auto r = std::make_shared<const rechnen::Raster>(ansicht, modus, pb, ph);
+      if (weg == Weg::Walk || r->Aufgeloest()) raster = r;
+    } catch (const rechnen::Gleitkommafehler&) {
+      if (weg == Weg::Walk) throw;
+    }
+  }
+  std::shared_ptr<const rechnen::tief::Tiefraster> tiefraster;
+  if (!raster)
+    tiefraster =
+        gemeinsam
+            ? std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, pb, ph, gemeinsam())
+            : std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, pb, ph, referenz);
+  const bool ableitung = g.abstand > 0;
+  // The values of sample rows [erste, erste + anzahl); a sample the walk does not reach
+  // stays white.
+  const auto werte = [raster, tiefraster, pb, ableitung](rechnen::Pixelwert* speicher,
+                                                         int32_t erste, int32_t anzahl) {
+    std::fill_n(speicher, size_t(pb) * size_t(anzahl),
+                rechnen::Pixelwert{-1, 0, std::numeric_limits<float>::infinity()});
+    const rechnen::Wertziel ziel{speicher, pb, erste, anzahl};
+    if (raster)
+      raster->Werte(ziel, ableitung);
+    else
+      tiefraster->Werte(ziel);
+  };
+  const int32_t limit = ansicht.iterationen;
+  // The range of a colouring that reads it off the picture: from whole sample rows spread
+  // evenly down the picture, some quarter of a million samples, so that the same view
+  // gives the same colours however it is cut into bands.
+  auto zuordnung = std::make_shared<rechnen::Zuordnung>();
+  if (!g.verlauf.farben.empty() && g.bereich != rechnen::Bereich::fest) {
+    const int64_t zeilen = std::clamp<int64_t>((int64_t(1) << 18) / pb, 1, ph);
+    std::vector<rechnen::Pixelwert> probe(static_cast<size_t>(zeilen * pb));
+    std::vector<rechnen::Pixelwert> zeile(static_cast<size_t>(pb));
+    for (int64_t k = 0; k < zeilen; ++k) {
+      const int32_t z = int32_t(int64_t(ph) * (2 * k + 1) / (2 * zeilen));
+      werte(zeile.data(), z, 1);
+      std::copy(zeile.begin(), zeile.end(), probe.begin() + k * pb);
+    }
+    *zuordnung = rechnen::Zuordne(g, probe.data(), probe.size(), limit);
+  }
+  auto tally = std::make_shared<Tally>();
+  const int32_t zufall = ansicht.zufall;
+  const rechnen::Farbschema schema = modus.schema;
+  return [=](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
+    const int64_t je_zeile = int64_t(pb) * n;
+    const int32_t stueck = int32_t(std::clamp<int64_t>(Probenband / je_zeile, 1, anzahl));
+    std::vector<rechnen::Pixelwert> w(size_t(stueck) * size_t(je_zeile));
+    std::vector<rechnen::Farbe> f(w.size());
+    int64_t am_limit = 0;
+    for (int32_t z0 = 0; z0 < anzahl; z0 += stueck) {
+      const int32_t k = std::min(stueck, anzahl - z0);
+      const int64_t proben = int64_t(k) * je_zeile;
+      werte(w.data(), (erste + z0) * n, k * n);
+#pragma omp parallel for schedule(static) num_threads(rechnen::Kerne()) reduction(+ : am_limit)
+      for (int64_t j = 0; j < proben; ++j) {
+        f[size_t(j)] = Probenfarbe(w[size_t(j)], g, *zuordnung, limit, zufall, schema);
+        am_limit += w[size_t(j)].n >= limit;
+      }
+      for (int32_t r = 0; r < k; ++r) {
+        uint32_t* zeile = speicher + std::ptrdiff_t(z0 + r) * schritt;
+        rechnen::MittleZeilen(f.data() + size_t(r) * size_t(je_zeile), pb, breite, n, zeile);
+        for (int32_t s = 0; s < breite; ++s) zeile[s] = rechnen::ZuXRGB(zeile[s]);
+      }
+    }
+    const std::lock_guard<std::mutex> sperre(tally->mutex);
+    tally->bericht.pixel += int64_t(anzahl) * je_zeile;
+    tally->bericht.proben = n;
+    tally->bericht.am_limit += am_limit;
+    tally->zeilen += anzahl;
+    if (tally->zeilen >= hoehe && bericht) {
+      tally->bericht.tief = tiefraster != nullptr;
+      if (tiefraster) tally->bericht.nach = tiefraster->Nachreferenzen();
+      bericht(tally->bericht);
+    }
+  };
+}
+
+}  // namespace
+
+Grenzwahl WaehleGrenze(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
+                       const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg) {
+  const int32_t seite = std::max(breite, hoehe);
+  const int32_t b = std::max<int32_t>(1, int32_t(int64_t(breite) * 48 / std::max(seite, 1)));
+  const int32_t h = std::max<int32_t>(1, int32_t(int64_t(hoehe) * 48 / std::max(seite, 1)));
+  constexpr int32_t Hoechste = int32_t(1) << 22;
+  for (int32_t limit = 1024;; limit *= 4) {
+    rechnen::Ansicht a = ansicht;
+    rechnen::tief::Tiefansicht t = tief;
+    a.iterationen = t.iterationen = limit;
+    std::vector<int32_t> zaehlung;
+    std::shared_ptr<const rechnen::Raster> raster;
+    if (weg != Weg::Tief) {
+      try {
+        auto r = std::make_shared<const rechnen::Raster>(a, modus, b, h);
+        if (weg == Weg::Walk || r->Aufgeloest()) raster = r;
+      } catch (const rechnen::Gleitkommafehler&) {
+        if (weg == Weg::Walk) throw;
+      }
+    }
+    if (raster) {
+      std::vector<rechnen::Pixelwert> w(size_t(b) * size_t(h), rechnen::Pixelwert{-1, 0, 0});
+      raster->Werte({w.data(), b, 0, h}, false);
+      for (const rechnen::Pixelwert& p : w)
+        if (p.n >= 0) zaehlung.push_back(p.n);
+    } else {
+      zaehlung = rechnen::tief::Tiefraster(t, modus, b, h).Zaehlungen(0, h);
+    }
+    int64_t entkommen = 0, spaet = 0;
+    int32_t hoechste = 0;
+    for (const int32_t n : zaehlung) {
+      if (n >= limit) continue;
+      ++entkommen;
+      spaet += n >= limit / 2;
+      hoechste = std::max(hoechste, n);
+    }
+    const std::string bei = " of a " + std::to_string(b) + " x " + std::to_string(h) +
+                            " pass at limit " + std::to_string(limit);
+    if (entkommen > 0 && spaet * 1000 <= entkommen)
+      return {std::max(1000, 2 * hoechste),
+              "twice the highest escaped count, " + std::to_string(hoechste) + "," + bei};
+    if (limit >= Hoechste) {
+      if (entkommen == 0) return {1000, "nothing escaped" + bei};
+      return {limit, "pixels still escaping near the top" + bei};
+    }
+  }
+}
+
+bool Reich(const rechnen::Farbgebung* g) {
+  return g && (!g->verlauf.farben.empty() || g->proben > 1 || g->abstand > 0);
+}
+
+Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht,
+                              const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
+                              int32_t breite, int32_t hoehe, Weg weg,
                               const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam,
-                              const Nachmeldung& nach) {
+                              const Berichtmeldung& bericht,
+                              const rechnen::Farbgebung* farbgebung) {
+  if (Reich(farbgebung))
+    return Wertzeichner(ansicht, tief, modus, breite, hoehe, weg, referenz, gemeinsam, bericht,
+                        *farbgebung);
+  auto tally = std::make_shared<Tally>();
+  // Adds a band's rows to the tally, and reports once the picture is complete.
+  const auto gezaehlt = [tally, bericht, breite, hoehe](int32_t anzahl, int64_t am_limit,
+                                                        const rechnen::tief::Tiefraster* t) {
+    const std::lock_guard<std::mutex> sperre(tally->mutex);
+    tally->bericht.pixel += int64_t(anzahl) * breite;
+    tally->bericht.am_limit += am_limit;
+    tally->zeilen += anzahl;
+    if (tally->zeilen >= hoehe && bericht) {
+      tally->bericht.tief = t != nullptr;
+      if (t) tally->bericht.nach = t->Nachreferenzen();
+      bericht(tally->bericht);
+    }
+  };
   if (weg != Weg::Tief) {
     try {
       auto raster = std::make_shared<const rechnen::Raster>(ansicht, modus, breite, hoehe);
       if (weg == Weg::Walk || raster->Aufgeloest())
-        return [raster](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste, int32_t anzahl) {
-          raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB});
+        return [raster, gezaehlt](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste,
+                                  int32_t anzahl) {
+          gezaehlt(anzahl,
+                   raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}),
+                   nullptr);
         };
     } catch (const rechnen::Gleitkommafehler&) {
       // Bounds whose 80-bit mapping overflows or divides by zero: the walk's own error
@@ -126,14 +326,17 @@ Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::ti
       if (weg == Weg::Walk) throw;
     }
   }
-  const auto tiefraster =
-      gemeinsam ? std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, breite, hoehe, gemeinsam())
-                : std::make_shared<const rechnen::tief::Tiefraster>(tief, modus, breite, hoehe, referenz);
+  const auto tiefraster = gemeinsam ? std::make_shared<const rechnen::tief::Tiefraster>(
+                                          tief, modus, breite, hoehe, gemeinsam())
+                                    : std::make_shared<const rechnen::tief::Tiefraster>(
+                                          tief, modus, breite, hoehe, referenz);
   const int32_t zufall = ansicht.zufall;
-  return [tiefraster, zufall, nach, hoehe](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste,
-                                          int32_t anzahl) {
-    tiefraster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}, zufall);
-    if (nach && int64_t(erste) + anzahl >= hoehe) nach(tiefraster->Nachreferenzen());
+  return [tiefraster, zufall, gezaehlt](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste,
+                                        int32_t anzahl) {
+    gezaehlt(
+        anzahl,
+        tiefraster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}, zufall),
+        tiefraster.get());
   };
 }
 
@@ -141,12 +344,16 @@ void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansi
                      const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
                      int32_t breite, int32_t hoehe, Weg weg, const Bandmeldung& melden,
                      const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam,
-                     int32_t bandhoehe, std::string_view parameter, const Nachmeldung& nach) {
+                     int32_t bandhoehe, std::string_view parameter, const Berichtmeldung& bericht,
+                     const rechnen::Farbgebung* farbgebung) {
   // The road is chosen once the band memory is had: the walk's positions first, and
   // where they do not resolve the picture, the deep road's reference orbits.
   SchreibeInBaendern(
       name, format, breite, hoehe,
-      [&]() { return Ansichtszeichner(ansicht, tief, modus, breite, hoehe, weg, referenz, gemeinsam, nach); },
+      [&]() {
+        return Ansichtszeichner(ansicht, tief, modus, breite, hoehe, weg, referenz, gemeinsam,
+                                bericht, farbgebung);
+      },
       melden, bandhoehe, parameter);
 }
 
@@ -156,11 +363,12 @@ namespace {
 void KodiereAusSpeicher(Ausgabe& ausgabe, Format format, int32_t breite, int32_t hoehe,
                         const Zeilenquelle& zeile, std::string_view parameter = {}) {
   std::vector<uint32_t> kopie(static_cast<size_t>(breite));
-  Kodiere(ausgabe, format, breite, hoehe, 1, kopie.data(),
-          [&](int32_t y, int32_t) {
-            std::memcpy(kopie.data(), zeile(y), kopie.size() * sizeof(uint32_t));
-          },
-          {}, parameter);
+  Kodiere(
+      ausgabe, format, breite, hoehe, 1, kopie.data(),
+      [&](int32_t y, int32_t) {
+        std::memcpy(kopie.data(), zeile(y), kopie.size() * sizeof(uint32_t));
+      },
+      {}, parameter);
 }
 
 }  // namespace
@@ -172,7 +380,8 @@ void SchreibeBild(const std::string& name, Format format, int32_t breite, int32_
     SchreibeDatei(name, std::string_view());
     return;
   }
-  SchreibeDatei(name, [&](Ausgabe& ausgabe) { KodiereAusSpeicher(ausgabe, format, breite, hoehe, zeile); });
+  SchreibeDatei(
+      name, [&](Ausgabe& ausgabe) { KodiereAusSpeicher(ausgabe, format, breite, hoehe, zeile); });
 }
 
 std::string Kodiere(Format format, int32_t breite, int32_t hoehe, const Zeilenquelle& zeile,

@@ -11,6 +11,7 @@
 
 #include "kodierer.h"
 #include "rechnen/ansicht.h"
+#include "rechnen/farbgebung.h"
 #include "rechnen/modus.h"
 #include "rechnen/tief/tiefansicht.h"
 #include "rechnen/tief/tiefraster.h"
@@ -68,24 +69,54 @@ using Referenzmeldung = std::function<void(int64_t fertig, int64_t gesamt)>;
 // `gemeinsam`, when given, makes the reference orbits the deep road shares with other
 // pictures (the frames of a movie); it is asked only when the picture takes the deep road.
 using GemeinsameReferenz = std::function<std::shared_ptr<const rechnen::tief::Referenz>()>;
-// Told, once the last band of a picture on the deep road is drawn, how many of its
-// pixels outlived the main reference and on how many further references they went on.
-using Nachmeldung = std::function<void(const rechnen::tief::Tiefraster::Nachbericht&)>;
+// What a picture's render tells once its last band is drawn: how many pixels (samples,
+// where each pixel takes several) it counted and how many of them reached the limit, and
+// on the deep road how many outlived the main reference and on how many further
+// references they went on.
+struct Bildbericht {
+  int64_t pixel = 0, am_limit = 0;
+  int32_t proben = 1;  // samples a pixel takes on each axis
+  bool tief = false;
+  rechnen::tief::Tiefraster::Nachbericht nach;
+};
+using Berichtmeldung = std::function<void(const Bildbericht&)>;
+
+// How a picture is coloured beyond its scheme: null or a colouring without a gradient,
+// samples or shading draws with the six schemes exactly as before; otherwise every
+// sample's value (count, smooth count, distance) goes through the colouring, and each
+// pixel is the average of its samples in linear light.
+bool Reich(const rechnen::Farbgebung* farbgebung);
 
 // What draws such a view band by band, its road chosen and its set-up done (the walk's
 // positions, or the deep road's reference orbits unless shared).
-Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
-                              const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht,
+                              const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
+                              int32_t breite, int32_t hoehe, Weg weg,
                               const Referenzmeldung& referenz = {},
                               const GemeinsameReferenz& gemeinsam = {},
-                              const Nachmeldung& nach = {});
+                              const Berichtmeldung& bericht = {},
+                              const rechnen::Farbgebung* farbgebung = nullptr);
+
+// --iterations auto: the limit a view wants, from coarse pictures of it (about 48 pixels
+// on the longer side, the same roads as the picture) at limits 1024, 4096, ... up to
+// 2^22: the first whose escaped pixels all escaped below half of it, or all but one in a
+// thousand, decides, and the limit is twice its highest escaped count (at least 1000),
+// so that the finer pixels of the whole picture have room above the coarse ones. A view
+// in which nothing escapes up to 2^22 gets 1000. `grund` says what decided.
+struct Grenzwahl {
+  int32_t grenze = 1000;
+  std::string grund;
+};
+Grenzwahl WaehleGrenze(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
+                       const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg);
 
 void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
                      const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,
                      int32_t breite, int32_t hoehe, Weg weg, const Bandmeldung& melden = {},
-                     const Referenzmeldung& referenz = {},
-                     const GemeinsameReferenz& gemeinsam = {}, int32_t bandhoehe = 0,
-                     std::string_view parameter = {}, const Nachmeldung& nach = {});
+                     const Referenzmeldung& referenz = {}, const GemeinsameReferenz& gemeinsam = {},
+                     int32_t bandhoehe = 0, std::string_view parameter = {},
+                     const Berichtmeldung& bericht = {},
+                     const rechnen::Farbgebung* farbgebung = nullptr);
 
 // A picture that is already in memory: row y of 0xFFRRGGBB pixels.
 using Zeilenquelle = std::function<const uint32_t*(int32_t y)>;

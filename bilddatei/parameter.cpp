@@ -2,6 +2,8 @@
 #include "parameter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,7 +15,6 @@
 #include <toml++/toml.h>
 
 #include "bildtext.h"
-
 #include "rechnen/fehler.h"
 #include "rechnen/zahltext.h"
 
@@ -25,7 +26,7 @@ using rechnen::Farbschema;
 using rechnen::Formel;
 
 constexpr std::pair<Formel, const char*> Formeln[] = {
-    {Formel::hoch2, "z2"}, {Formel::hoch3, "z3"},   {Formel::hoch4, "z4"},
+    {Formel::hoch2, "z2"},  {Formel::hoch3, "z3"},    {Formel::hoch4, "z4"},
     {Formel::sinus, "sin"}, {Formel::kosinus, "cos"},
 };
 constexpr std::pair<Farbschema, const char*> Schemata[] = {
@@ -95,6 +96,53 @@ class Leser {
     }
     return t;
   }
+  // The [colouring] table: each value checked as the command line checks its option.
+  Farbtext Farbe(const toml::node& n, const std::string& tabelle) const {
+    const auto* t = n.as_table();
+    if (!t)
+      Falsch(tabelle,
+             "expects a table of palette or gradient, cycle, offset, scaling, "
+             "smooth, range, distance and supersample");
+    Farbtext f;
+    for (const auto& [s, w] : *t) {
+      const std::string k = tabelle + "." + std::string(s.str());
+      const std::string name(s.str());
+      const auto pruefe = [&](auto&& leser) {
+        std::string text = Text(w, k);
+        try {
+          leser(text);
+        } catch (const rechnen::Fehler& e) {
+          Falsch(k, e.what());
+        }
+        return text;
+      };
+      if (name == "palette")
+        f.palette = pruefe([](const std::string& v) { LiesPalette(v); });
+      else if (name == "gradient")
+        f.gradient = pruefe([&](const std::string& v) { rechnen::VerlaufAusText(v, k); });
+      else if (name == "cycle")
+        f.zyklus = pruefe([](const std::string& v) { LiesZyklus(v); });
+      else if (name == "offset")
+        f.versatz = pruefe([](const std::string& v) { LiesVersatz(v); });
+      else if (name == "scaling")
+        f.skalierung = pruefe([](const std::string& v) { LiesSkalierung(v); });
+      else if (name == "range")
+        f.bereich = pruefe([](const std::string& v) { LiesBereichsart(v); });
+      else if (name == "distance")
+        f.abstand = pruefe([](const std::string& v) { LiesAbstand(v); });
+      else if (name == "supersample")
+        f.proben = pruefe([](const std::string& v) { LiesProben(v); });
+      else if (name == "smooth") {
+        const auto* v = w.as_boolean();
+        if (!v) Falsch(k, "expects true or false");
+        f.glatt = v->get();
+      } else
+        Falsch(k, "unknown key");
+    }
+    if (f.palette && f.gradient) Falsch(tabelle + ".gradient", "cannot be given with palette");
+    return f;
+  }
+
   Ansichtstext Ansicht(const toml::node& n, const std::string& tabelle) const {
     const auto* t = n.as_table();
     if (!t) Falsch(tabelle, "expects a table of mag_min, mag_max, imag_min, imag_max");
@@ -231,6 +279,101 @@ std::string ZahlText(long double wert) {
   return text;
 }
 
+rechnen::Verlauf LiesPalette(const std::string& name) {
+  if (const auto v = rechnen::EingebauterVerlauf(name)) return *v;
+  throw rechnen::Fehler("'" + name + "' is none of " + rechnen::Verlaufsnamen(", "));
+}
+
+namespace {
+
+// A real number of the colouring: the grammar of the view's numbers, then a double.
+double Reell(const std::string& text) {
+  if (!rechnen::IstDezimalzahl(text)) throw rechnen::Fehler(rechnen::KeineGleitkommazahl(text));
+  return double(rechnen::StrToFloat(text));
+}
+
+}  // namespace
+
+double LiesZyklus(const std::string& text) {
+  const double v = Reell(text);
+  if (!(v > 0) || !std::isfinite(v))
+    throw rechnen::Fehler(text + " is no cycle: iterations per cycle must be above 0");
+  return v;
+}
+
+double LiesVersatz(const std::string& text) {
+  const double v = Reell(text);
+  if (!std::isfinite(v)) throw rechnen::Fehler(text + " is no offset: it must be finite");
+  return v;
+}
+
+double LiesAbstand(const std::string& text) {
+  const double v = Reell(text);
+  if (!(v >= 0) || !std::isfinite(v))
+    throw rechnen::Fehler(text + " is no width: pixels from 0 (no shading) on");
+  return v;
+}
+
+int32_t LiesProben(const std::string& text) {
+  const int32_t v = rechnen::StrToInt(text);
+  if (v < 1 || v > rechnen::HoechstProben)
+    throw rechnen::Fehler(std::to_string(v) + " lies outside 1 to " +
+                          std::to_string(rechnen::HoechstProben));
+  return v;
+}
+
+rechnen::Skalierung LiesSkalierung(const std::string& name) {
+  if (const auto s = rechnen::SkalierungAusName(name)) return *s;
+  throw rechnen::Fehler("'" + name + "' is none of linear, sqrt, log");
+}
+
+rechnen::Bereich LiesBereichsart(const std::string& name) {
+  if (const auto b = rechnen::BereichAusName(name)) return *b;
+  throw rechnen::Fehler("'" + name + "' is none of fixed, range, histogram");
+}
+
+std::string Kurz(double wert) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, wert);
+  return std::string(text, r.ptr);
+}
+
+rechnen::Farbgebung AlsFarbgebung(const Farbtext& f) {
+  rechnen::Farbgebung g;
+  if (f.palette) {
+    g.verlauf = LiesPalette(*f.palette);
+    g.verlaufname = *f.palette;
+  }
+  if (f.gradient) g.verlauf = rechnen::VerlaufAusText(*f.gradient, "gradient");
+  if (f.zyklus) g.zyklus = LiesZyklus(*f.zyklus);
+  if (f.versatz) g.versatz = LiesVersatz(*f.versatz);
+  if (f.skalierung) g.skalierung = LiesSkalierung(*f.skalierung);
+  if (f.glatt) g.glatt = *f.glatt;
+  if (f.bereich) g.bereich = LiesBereichsart(*f.bereich);
+  if (f.abstand) g.abstand = LiesAbstand(*f.abstand);
+  if (f.proben) g.proben = LiesProben(*f.proben);
+  return g;
+}
+
+Farbtext AlsFarbtext(const rechnen::Farbgebung& g) {
+  Farbtext f;
+  const bool verlauf = !g.verlauf.farben.empty();
+  if (verlauf) {
+    if (!g.verlaufname.empty())
+      f.palette = g.verlaufname;
+    else
+      f.gradient = rechnen::VerlaufText(g.verlauf);
+    f.zyklus = Kurz(g.zyklus);
+    f.versatz = Kurz(g.versatz);
+    f.skalierung = rechnen::Skalierungsname(g.skalierung);
+    f.glatt = g.glatt;
+    f.bereich = rechnen::Bereichsname(g.bereich);
+  }
+  f.abstand = Kurz(g.abstand);
+  f.proben = std::to_string(g.proben);
+  return f;
+}
+
 std::string ParameterText(const Parameter& p) {
   std::string text =
       std::string(Parameterkennung) + ": every number as text with all its digits.\n";
@@ -251,6 +394,19 @@ std::string ParameterText(const Parameter& p) {
     Zeile(text, "frame_rate", p.bildrate);
     Ansicht(text, "movie.start", p.startansicht);
   }
+  if (p.farbe) {
+    const Farbtext& f = *p.farbe;
+    text += "\n[colouring]\n";
+    Zeile(text, "palette", f.palette);
+    Zeile(text, "gradient", f.gradient);
+    Zeile(text, "cycle", f.zyklus);
+    Zeile(text, "offset", f.versatz);
+    Zeile(text, "scaling", f.skalierung);
+    if (f.glatt) text += std::string("smooth = ") + (*f.glatt ? "true" : "false") + "\n";
+    Zeile(text, "range", f.bereich);
+    Zeile(text, "distance", f.abstand);
+    Zeile(text, "supersample", f.proben);
+  }
   return text;
 }
 
@@ -262,8 +418,8 @@ Parameter LiesParameter(std::string_view text, const std::string& quelle) {
     tabelle = toml::parse(rein, quelle);
   } catch (const toml::parse_error& e) {
     const auto& wo = e.source().begin;
-    throw Parameterfehler("", quelle + ":" + std::to_string(wo.line) + ": " +
-                                  std::string(e.description()));
+    throw Parameterfehler(
+        "", quelle + ":" + std::to_string(wo.line) + ": " + std::string(e.description()));
   }
   Parameter p;
   bool format = false;
@@ -318,6 +474,8 @@ Parameter LiesParameter(std::string_view text, const std::string& quelle) {
         else
           l.Falsch(m, "unknown key");
       }
+    } else if (k == "colouring") {
+      p.farbe = l.Farbe(wert, k);
     } else {
       l.Falsch(k, "unknown key");
     }

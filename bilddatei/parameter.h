@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "rechnen/farbgebung.h"
 #include "rechnen/modus.h"
 
 namespace bilddatei {
@@ -19,6 +20,16 @@ constexpr int Parameterformat = 1;
 struct Ansichtstext {
   std::string mag_min, mag_max, imag_min, imag_max;
   bool operator==(const Ansichtstext&) const = default;
+};
+
+// The colouring beyond the six schemes, as the [colouring] table holds it: a built-in
+// gradient's name or a gradient's colours ("rrggbb rrggbb ..."), the numbers as text.
+struct Farbtext {
+  std::optional<std::string> palette, gradient;
+  std::optional<std::string> zyklus, versatz, skalierung, bereich;
+  std::optional<bool> glatt;
+  std::optional<std::string> abstand, proben;
+  bool operator==(const Farbtext&) const = default;
 };
 
 // What a file holds; a value the file does not give stays unset.
@@ -35,6 +46,7 @@ struct Parameter {
   std::optional<std::string> bilder;
   std::optional<std::string> bildrate;
   std::optional<Ansichtstext> startansicht;
+  std::optional<Farbtext> farbe;
   bool operator==(const Parameter&) const = default;
 };
 
@@ -58,6 +70,25 @@ std::optional<rechnen::Farbschema> SchemaAusName(std::string_view name);
 // "z2, z3, z4, sin, cos" and "feuer, eis, gruen, grau, random, monochrom".
 std::string Formelnamen(const char* trenner);
 std::string Schemanamen(const char* trenner);
+
+// The colouring's values from their text, each checked as its option is: a built-in
+// gradient's name, iterations per cycle above 0, a finite offset, a shading width from 0,
+// samples from 1 to 16, the names of the scalings and ranges. rechnen::Fehler says why a
+// text is refused.
+rechnen::Verlauf LiesPalette(const std::string& name);
+double LiesZyklus(const std::string& text);
+double LiesVersatz(const std::string& text);
+double LiesAbstand(const std::string& text);
+int32_t LiesProben(const std::string& text);
+rechnen::Skalierung LiesSkalierung(const std::string& name);
+rechnen::Bereich LiesBereichsart(const std::string& name);
+// The shortest text that reads back to the same double.
+std::string Kurz(double wert);
+
+// A colouring from its text (checked as above), and the text of a colouring: every
+// setting written, those of the gradient only where there is one.
+rechnen::Farbgebung AlsFarbgebung(const Farbtext& f);
+Farbtext AlsFarbtext(const rechnen::Farbgebung& g);
 
 // The text of a TOML file that holds the set values.
 std::string ParameterText(const Parameter& p);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "innen.h"
 #include "modus.h"
@@ -240,12 +241,19 @@ template <bool Julia>
 // The kernels below are inlined into the pixel loop: a call would pass the 80-bit values
 // through memory, and a load of an 80-bit value costs several times an operation on this
 // unit.
-template <Formel F, bool Julia>
+//
+// `zusatz`, where given, sees each z before its step (Vor) and keeps what it carries
+// beside the orbit; the orbit then runs in the plain loop, which leaves z where it stopped.
+struct OhneZusatz {};
+
+template <Formel F, bool Julia, class Z = OhneZusatz>
 [[gnu::always_inline]] inline bool Strecke(long double& zr, long double& zi, const long double& x,
                                            const long double& y, const long double& cr,
-                                           const long double& ci, int32_t& i, int32_t halt) {
+                                           const long double& ci, int32_t& i, int32_t halt,
+                                           Z* zusatz = nullptr) {
+  constexpr bool ohne = std::is_same_v<Z, OhneZusatz>;
 #ifdef RECHNEN_X87_STRECKE
-  if constexpr (F == Formel::hoch2) {
+  if constexpr (F == Formel::hoch2 && ohne) {
     if constexpr (Julia)
       return StreckeX87(zr, zi, cr, ci, i, halt);
     else
@@ -255,6 +263,7 @@ template <Formel F, bool Julia>
   for (;;) {
     if (zr * zr + zi * zi >= 4) return true;
     if (i >= halt) return false;
+    if constexpr (!ohne) zusatz->Vor(zr, zi);
     Weiter<F, Julia>(zr, zi, x, y, cr, ci);
     ++i;
   }
@@ -262,17 +271,18 @@ template <Formel F, bool Julia>
 
 // The same from the orbit's start z = (x, y); zr and zi are set where it stops at the
 // halt.
-template <Formel F, bool Julia>
+template <Formel F, bool Julia, class Z = OhneZusatz>
 [[gnu::always_inline]] inline bool StreckeAb(const long double& x, const long double& y,
                                              const long double& cr, const long double& ci,
                                              long double& zr, long double& zi, int32_t& i,
-                                             int32_t halt) {
+                                             int32_t halt, Z* zusatz = nullptr) {
 #ifdef RECHNEN_X87_STRECKE
-  if constexpr (F == Formel::hoch2) return StartX87<Julia>(x, y, cr, ci, zr, zi, i, halt);
+  if constexpr (F == Formel::hoch2 && std::is_same_v<Z, OhneZusatz>)
+    return StartX87<Julia>(x, y, cr, ci, zr, zi, i, halt);
 #endif
   zr = x;
   zi = y;
-  return Strecke<F, Julia>(zr, zi, x, y, cr, ci, i, halt);
+  return Strecke<F, Julia>(zr, zi, x, y, cr, ci, i, halt, zusatz);
 }
 
 // The exact-repeat test compares each value of a window of Fenster iterations with
@@ -297,22 +307,28 @@ inline constexpr int32_t GroessterAbstand = 4096;
 // keeps z, c, the two squares, their sum and the radius in them. Interleaving two
 // orbits makes the compiler spill 80-bit values through memory, whose loads and stores
 // cost several times an arithmetic operation on this unit: measured slower than one.
-template <Formel F, bool Julia>
+template <Formel F, bool Julia, class Z = OhneZusatz>
 [[gnu::always_inline]] inline int32_t Iteriere(const long double& x, const long double& y,
                                                const long double& cr, const long double& ci,
-                                               int32_t limit) {
+                                               int32_t limit, Z* zusatz = nullptr) {
+  constexpr bool ohne = std::is_same_v<Z, OhneZusatz>;
   if (limit <= 0) return 0;
   long double zr, zi;
   int32_t i = 0;
+  const auto fertig = [&](int32_t n) {
+    if constexpr (!ohne) zusatz->Ende(zr, zi);
+    return n;
+  };
   // A stretch without compares, then windows compared with their first value and
   // stretches twice as long as the one before.
-  bool raus = StreckeAb<F, Julia>(x, y, cr, ci, zr, zi, i, std::min(ErsterAbstand, limit));
+  bool raus =
+      StreckeAb<F, Julia>(x, y, cr, ci, zr, zi, i, std::min(ErsterAbstand, limit), zusatz);
   for (int32_t abstand = ErsterAbstand;;) {
-    if (raus || i >= limit) return i;
+    if (raus || i >= limit) return fertig(i);
     const long double sr = zr, si = zi;
     const int32_t ende = i + std::min(Fenster, limit - i);
 #ifdef RECHNEN_X87_STRECKE
-    if constexpr (F == Formel::hoch2) {
+    if constexpr (F == Formel::hoch2 && ohne) {
       const int ergebnis = FensterX87(zr, zi, Julia ? cr : x, Julia ? ci : y, i, ende, sr, si);
       if (ergebnis == 1) return i;
       if (ergebnis == 2) return limit;
@@ -320,29 +336,31 @@ template <Formel F, bool Julia>
 #endif
     {
       for (;;) {
-        if (zr * zr + zi * zi >= 4) return i;
+        if (zr * zr + zi * zi >= 4) return fertig(i);
         if (i >= ende) break;
+        if constexpr (!ohne) zusatz->Vor(zr, zi);
         Weiter<F, Julia>(zr, zi, x, y, cr, ci);
         ++i;
-        if (zr == sr && zi == si) return limit;
+        if (zr == sr && zi == si) return fertig(limit);
       }
     }
-    if (i >= limit) return i;
+    if (i >= limit) return fertig(i);
     abstand = std::min(2 * abstand, GroessterAbstand);
-    raus = Strecke<F, Julia>(zr, zi, x, y, cr, ci, i, i + std::min(abstand, limit - i));
+    raus = Strecke<F, Julia>(zr, zi, x, y, cr, ci, i, i + std::min(abstand, limit - i), zusatz);
   }
 }
 
 // The same count with no compare but the escape test and the limit: the plain loop, for
 // orbits that cannot be cut short before the limit anyway (they converge too slowly to
 // repeat a value exactly).
-template <Formel F, bool Julia>
+template <Formel F, bool Julia, class Z = OhneZusatz>
 [[gnu::always_inline]] inline int32_t IteriereSchlicht(const long double& x, const long double& y,
                                                        const long double& cr, const long double& ci,
-                                                       int32_t limit) {
+                                                       int32_t limit, Z* zusatz = nullptr) {
   long double zr, zi;
   int32_t i = 0;
-  StreckeAb<F, Julia>(x, y, cr, ci, zr, zi, i, limit);
+  StreckeAb<F, Julia>(x, y, cr, ci, zr, zi, i, limit, zusatz);
+  if constexpr (!std::is_same_v<Z, OhneZusatz>) zusatz->Ende(zr, zi);
   return i;
 }
 
@@ -356,21 +374,26 @@ template <Formel F, bool Julia>
 inline constexpr int32_t FallenAbstand = 4;
 inline constexpr int32_t GroessterFallenAbstand = 128;
 
-template <bool Julia>
+template <bool Julia, class Z = OhneZusatz>
 [[gnu::always_inline]] inline int32_t IteriereMitFalle(const long double& x, const long double& y,
                                                        const long double& cr, const long double& ci,
-                                                       int32_t limit, const Falle& falle) {
+                                                       int32_t limit, const Falle& falle,
+                                                       Z* zusatz = nullptr) {
   if (limit <= 0) return 0;
   if (Gefangen(falle, x, y)) return limit;
   long double zr, zi;
   int32_t i = 0;
-  bool raus =
-      StreckeAb<Formel::hoch2, Julia>(x, y, cr, ci, zr, zi, i, std::min(FallenAbstand, limit));
+  bool raus = StreckeAb<Formel::hoch2, Julia>(x, y, cr, ci, zr, zi, i,
+                                              std::min(FallenAbstand, limit), zusatz);
   for (int32_t abstand = FallenAbstand;;) {
-    if (raus || i >= limit) return i;
+    if (raus || i >= limit) {
+      if constexpr (!std::is_same_v<Z, OhneZusatz>) zusatz->Ende(zr, zi);
+      return i;
+    }
     if (Gefangen(falle, zr, zi)) return limit;
     abstand = std::min(2 * abstand, GroessterFallenAbstand);
-    raus = Strecke<Formel::hoch2, Julia>(zr, zi, x, y, cr, ci, i, i + std::min(abstand, limit - i));
+    raus = Strecke<Formel::hoch2, Julia>(zr, zi, x, y, cr, ci, i, i + std::min(abstand, limit - i),
+                                         zusatz);
   }
 }
 

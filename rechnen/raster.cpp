@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "abbildung.h"
 #include "formeln.h"
 #include "innen.h"
 #include "pixelfarbe.h"
+#include "pixelwert.h"
 #include "speicher.h"
 
 namespace rechnen {
@@ -57,7 +59,6 @@ constexpr uint32_t Wandle(Farbe f) {
 // that one costly stretch of a row does not leave the other cores idle.
 constexpr size_t Stueck = 128;
 
-
 // What every pixel of one render shares.
 struct Kontext {
   const int32_t* spalte_px;
@@ -72,9 +73,11 @@ struct Kontext {
 };
 
 // The pixels s0 .. s1 of one row.
+// Returns how many of them reached the limit.
 template <Formel F, bool Julia, Pixelformat P>
-void Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, size_t s1) {
+int64_t Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, size_t s1) {
   const int32_t limit = k.limit;
+  int64_t am_limit = 0;
   for (size_t s = s0; s < s1; ++s) {
     const long double& x = k.spalte_x[s];  // read in place by the x87 loops
     // For z^2, which loop counts the point: with the trap where one pays, the plain loop
@@ -106,6 +109,57 @@ void Stueckzeile(const Kontext& k, long double y, uint32_t* reihe, size_t s0, si
     }
     const Farbe f = k.farben ? k.farben[i] : Pixelfarbe(i, limit, k.zufall, k.schema);
     reihe[k.spalte_px[s]] = Wandle<P>(f);
+    am_limit += i >= limit;
+  }
+  return am_limit;
+}
+
+// The values of the pixels s0 .. s1 of one row: the counts of Stueckzeile, with z where
+// each orbit stopped and, with `Ableitung`, the derivative carried along; interior
+// pixels keep the quick loops that need neither.
+template <Formel F, bool Julia, bool Ableitung>
+void Wertzeile(const Kontext& k, long double y, Pixelwert* reihe, size_t s0, size_t s1,
+               double abstand) {
+  const int32_t limit = k.limit;
+  for (size_t s = s0; s < s1; ++s) {
+    const long double& x = k.spalte_x[s];
+    const long double& cr = Julia ? k.jr : x;
+    const long double& ci = Julia ? k.ji : y;
+    Zusatz<F, Julia, Ableitung> zusatz;
+    zusatz.dr = abstand;
+    zusatz.s = abstand;
+    int32_t i = 0;
+    if constexpr (F == Formel::hoch2) {
+      Innenlage lage = k.julia_lage;
+      Falle falle = k.julia_falle;
+      if constexpr (!Julia) {
+        lage = Einschaetzung(x, y, limit);
+        if (lage == Innenlage::lohnend) {
+          falle = FalleFuer(x, y);
+          if (!falle.aktiv) lage = Innenlage::draussen;
+        }
+      }
+      if (lage == Innenlage::lohnend)
+        i = IteriereMitFalle<Julia>(x, y, cr, ci, limit, falle, &zusatz);
+      else if (lage == Innenlage::innen) {
+        // Inside: the derivative is wanted only if the orbit escapes after all.
+        i = IteriereSchlicht<F, Julia>(x, y, cr, ci, limit);
+        if (i < limit) i = IteriereSchlicht<F, Julia>(x, y, cr, ci, limit, &zusatz);
+      } else
+        i = Iteriere<F, Julia>(x, y, cr, ci, limit, &zusatz);
+    } else {
+      i = Iteriere<F, Julia>(x, y, cr, ci, limit, &zusatz);
+    }
+    Pixelwert w;
+    if (i < limit) {
+      w = Nachlauf<F, Julia>(i, zusatz.zr, zusatz.zi, cr, ci, Ableitung, zusatz.dr, zusatz.di,
+                             abstand);
+    } else {
+      w.n = i;
+      w.glatt = float(i);
+      w.abstand = std::numeric_limits<float>::infinity();
+    }
+    reihe[k.spalte_px[s]] = w;
   }
 }
 
@@ -117,7 +171,6 @@ int Kerne() {
   const int n = kerne.load(std::memory_order_relaxed);
   return n > 0 ? n : omp_get_num_procs();
 }
-
 
 Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
     : breite_(std::max(width, 0)),
@@ -140,8 +193,12 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
   const long double versatz_x = g::Mal(-a.mag_min, massstab);
   const long double versatz_y = g::Mal(-a.imag_min, massstab);
   // A NaN anywhere (a NaN bound) rounds past the end and stops the walk at once.
-  const auto spalte = [&](long double x) { return ZuPixel(g::Plus(g::Mal(x, massstab), versatz_x)); };
-  const auto zeile = [&](long double y) { return ZuPixel(g::Plus(g::Mal(y, massstab), versatz_y)); };
+  const auto spalte = [&](long double x) {
+    return ZuPixel(g::Plus(g::Mal(x, massstab), versatz_x));
+  };
+  const auto zeile = [&](long double y) {
+    return ZuPixel(g::Plus(g::Mal(y, massstab), versatz_y));
+  };
 
   // Room for a position per pixel of each axis, asked for before any is worked out: a
   // picture whose positions cannot be held fails at once.
@@ -193,7 +250,7 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
 }
 
 template <Formel F, bool Julia, Pixelformat P>
-void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
+int64_t Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
   const size_t spalten = spalten_.Anzahl();
   const size_t stuecke = (spalten + Stueck - 1) / Stueck;
   const int64_t einheiten = int64_t((z1 - z0) * stuecke);
@@ -219,33 +276,90 @@ void Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
   const uint64_t pixel = uint64_t(z1 - z0) * spalten;
   const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel)
+  int64_t am_limit = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel) reduction(+ : am_limit)
   for (int64_t e = 0; e < einheiten; ++e) {
     const size_t z = z0 + size_t(e) / stuecke;
     const size_t s0 = (size_t(e) % stuecke) * Stueck;
     const size_t s1 = std::min(s0 + Stueck, spalten);
     uint32_t* reihe =
         ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
-    Stueckzeile<F, Julia, P>(k, zeilen_.wert[z], reihe, s0, s1);
+    am_limit += Stueckzeile<F, Julia, P>(k, zeilen_.wert[z], reihe, s0, s1);
+  }
+  return am_limit;
+}
+
+template <Formel F, bool Julia, bool Ableitung>
+void Raster::WerteMit(const Wertziel& ziel, size_t z0, size_t z1) const {
+  const size_t spalten = spalten_.Anzahl();
+  const size_t stuecke = (spalten + Stueck - 1) / Stueck;
+  const int64_t einheiten = int64_t((z1 - z0) * stuecke);
+  Kontext k{spalten_.pixel.data(),
+            spalten_.wert.data(),
+            iterationen_,
+            mag_j_,
+            imag_j_,
+            Innenlage::draussen,
+            {},
+            nullptr,
+            zufall_,
+            modus_.schema};
+  if constexpr (F == Formel::hoch2 && Julia) {
+    k.julia_lage = Einschaetzung(mag_j_, imag_j_, iterationen_);
+    if (k.julia_lage == Innenlage::lohnend) {
+      k.julia_falle = FalleFuer(mag_j_, imag_j_);
+      if (!k.julia_falle.aktiv) k.julia_lage = Innenlage::draussen;
+    }
+  }
+  const double abstand = double(schritt_);
+  const uint64_t pixel = uint64_t(z1 - z0) * spalten;
+  const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel)
+  for (int64_t e = 0; e < einheiten; ++e) {
+    const size_t z = z0 + size_t(e) / stuecke;
+    const size_t s0 = (size_t(e) % stuecke) * Stueck;
+    const size_t s1 = std::min(s0 + Stueck, spalten);
+    Pixelwert* reihe =
+        ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
+    Wertzeile<F, Julia, Ableitung>(k, zeilen_.wert[z], reihe, s0, s1, abstand);
   }
 }
 
-void Raster::Zeichne(const Zeilenziel& ziel) const {
+void Raster::Werte(const Wertziel& ziel, bool ableitung) const {
   if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || ziel.anzahl_zeilen <= 0) return;
   const int64_t ende = int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen;
   const auto& zp = zeilen_.pixel;
   const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), ziel.erste_zeile) - zp.begin());
-  const size_t z1 = size_t(std::lower_bound(zp.begin(), zp.end(), ende,
-                                            [](int32_t p, int64_t e) { return p < e; }) -
-                           zp.begin());
+  const size_t z1 = size_t(
+      std::lower_bound(zp.begin(), zp.end(), ende, [](int32_t p, int64_t e) { return p < e; }) -
+      zp.begin());
   if (z0 >= z1) return;
+  MitFormel(modus_, [&]<Formel F, bool Julia>() {
+    if (ableitung)
+      WerteMit<F, Julia, true>(ziel, z0, z1);
+    else
+      WerteMit<F, Julia, false>(ziel, z0, z1);
+  });
+}
+
+int64_t Raster::Zeichne(const Zeilenziel& ziel) const {
+  if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || ziel.anzahl_zeilen <= 0) return 0;
+  const int64_t ende = int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen;
+  const auto& zp = zeilen_.pixel;
+  const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), ziel.erste_zeile) - zp.begin());
+  const size_t z1 = size_t(
+      std::lower_bound(zp.begin(), zp.end(), ende, [](int32_t p, int64_t e) { return p < e; }) -
+      zp.begin());
+  if (z0 >= z1) return 0;
   const bool xrgb = ziel.format == Pixelformat::XRGB;
+  int64_t am_limit = 0;
   MitFormel(modus_, [&]<Formel F, bool Julia>() {
     if (xrgb)
-      ZeichneMit<F, Julia, Pixelformat::XRGB>(ziel, z0, z1);
+      am_limit = ZeichneMit<F, Julia, Pixelformat::XRGB>(ziel, z0, z1);
     else
-      ZeichneMit<F, Julia, Pixelformat::BBGGRR>(ziel, z0, z1);
+      am_limit = ZeichneMit<F, Julia, Pixelformat::BBGGRR>(ziel, z0, z1);
   });
+  return am_limit;
 }
 
 void Raster::ZeichneEinzeln(Bild& bild) const {
@@ -257,7 +371,8 @@ void Raster::ZeichneEinzeln(Bild& bild) const {
   std::vector<uint32_t> puffer;
   for (size_t z = 0; z < zeilen_.Anzahl();) {
     const int32_t erste = zeilen_.pixel[z];
-    const int32_t anzahl = int32_t(std::min<int64_t>(int64_t(zeilen_je_band), int64_t(hoehe_) - erste));
+    const int32_t anzahl =
+        int32_t(std::min<int64_t>(int64_t(zeilen_je_band), int64_t(hoehe_) - erste));
     puffer.resize(size_t(anzahl) * size_t(breite_));
     Zeichne(Zeilenziel{puffer.data(), breite_, erste, anzahl, Pixelformat::BBGGRR});
     for (; z < zeilen_.Anzahl() && zeilen_.pixel[z] < erste + anzahl; ++z) {

@@ -10,6 +10,7 @@
 #include "bild.h"
 #include "gleitkomma.h"
 #include "modus.h"
+#include "pixelwert.h"
 
 namespace rechnen {
 
@@ -32,11 +33,17 @@ class Raster {
 
   // The pixels of the target's rows exactly as the plain walk writes them; pixels the
   // walk does not reach are left untouched. Rows outside the picture are ignored.
-  void Zeichne(const Zeilenziel& ziel) const;
+  // Returns how many of the pixels drawn reached the limit.
+  int64_t Zeichne(const Zeilenziel& ziel) const;
 
   // The same pixels through the image's per-pixel writes, for images without row
   // memory. The image must already have the picture's size.
   void ZeichneEinzeln(Bild& bild) const;
+
+  // The values of the target's rows: each pixel's count exactly as Zeichne counts it, with
+  // its smooth count and, with `ableitung`, its distance estimate. Pixels the walk does
+  // not reach are left untouched.
+  void Werte(const Wertziel& ziel, bool ableitung) const;
 
   // Whether the walk gives every column and every row of the picture a position of its
   // own, each one step of the plane beyond the one before: below that resolution the
@@ -50,7 +57,9 @@ class Raster {
 
  private:
   template <Formel F, bool Julia, Pixelformat P>
-  void ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const;
+  int64_t ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const;
+  template <Formel F, bool Julia, bool Ableitung>
+  void WerteMit(const Wertziel& ziel, size_t z0, size_t z1) const;
 
   int32_t breite_ = 0;
   int32_t hoehe_ = 0;

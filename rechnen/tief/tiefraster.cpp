@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "referenz.h"
 #include "rechnen/fehler.h"
 #include "rechnen/pixelfarbe.h"
+#include "rechnen/pixelwert.h"
 #include "rechnen/raster.h"
 #include "rechnen/speicher.h"
 #include "weit.h"
@@ -184,7 +186,83 @@ struct StandDoppel {
   const Bahn* o = nullptr;
   size_t n = 0;
   int32_t i = 0;
+  // Where values are asked for: the derivative dz/dk by the pixel's position (k in pixel
+  // spacings `ds`), and z where the orbit left the circle.
+  double ddr = 0, ddi = 0, ds = 0;
+  long double zr = 0, zi = 0;
 };
+
+// Where a pixel's orbit left the circle: z and the derivative dz/dk there.
+struct Austritt {
+  long double zr = 0, zi = 0;
+  double dr = 0, di = 0;
+};
+
+// One step of the derivative, D' = f'(z) D + ds for the polynomial formulas in the
+// standard mode (ds the pixel spacing), written once for a double and for a vector.
+template <Formel F, class V>
+[[gnu::always_inline]] inline void AbleitungDoppel(const V& zr, const V& zi, V& dr, V& di,
+                                                   double ds) {
+  V ar, ai;
+  if constexpr (F == Formel::hoch2) {
+    ar = 2 * zr;
+    ai = 2 * zi;
+  } else if constexpr (F == Formel::hoch3) {
+    ar = 3 * (zr * zr - zi * zi);
+    ai = 6 * zr * zi;
+  } else {
+    const V qr = zr * zr - zi * zi, qi = 2 * zr * zi;
+    ar = 4 * (qr * zr - qi * zi);
+    ai = 4 * (qr * zi + qi * zr);
+  }
+  const V nr = ar * dr - ai * di + ds, ni = ar * di + ai * dr;
+  dr = nr;
+  di = ni;
+}
+
+// The same on the other roads, in their number type: f'(z) from z as an 80-bit number,
+// plus ds outside Julia mode.
+template <Formel F, class T>
+inline void AbleitungT(long double zr, long double zi, T& dr, T& di, T ds, bool julia) {
+  long double ar, ai;
+  if constexpr (F == Formel::hoch2) {
+    ar = 2 * zr;
+    ai = 2 * zi;
+  } else if constexpr (F == Formel::hoch3) {
+    ar = 3 * (zr * zr - zi * zi);
+    ai = 6 * zr * zi;
+  } else if constexpr (F == Formel::hoch4) {
+    const long double qr = zr * zr - zi * zi, qi = 2 * zr * zi;
+    ar = 4 * (qr * zr - qi * zi);
+    ai = 4 * (qr * zi + qi * zr);
+  } else {
+    const long double ch = std::cosh(zi), sh = std::sinh(zi);
+    if constexpr (F == Formel::sinus) {
+      ar = std::cos(zr) * ch;
+      ai = -std::sin(zr) * sh;
+    } else {
+      ar = -std::sin(zr) * ch;
+      ai = -std::cos(zr) * sh;
+    }
+  }
+  const T a_r = Von<T>(ar), a_i = Von<T>(ai);
+  const T nr = a_r * dr - a_i * di, ni = a_r * di + a_i * dr;
+  dr = julia ? nr : nr + ds;
+  di = ni;
+}
+
+// Across a skipped stretch d -> A d + B dc the derivative goes to A D + B ds.
+template <class T>
+inline void UeberspringeAbleitung(const Bla<T>& x, T& dr, T& di, T ds, bool julia) {
+  const T nr = x.ar * dr - x.ai * di, ni = x.ar * di + x.ai * dr;
+  if (julia) {
+    dr = nr;
+    di = ni;
+  } else {
+    dr = nr + x.br * ds;
+    di = ni + x.bi * ds;
+  }
+}
 
 // Returned by LaufDoppel when the pixel's next step is a plain one (see there).
 constexpr int32_t Schlicht = -3;
@@ -233,7 +311,7 @@ constexpr double Kreisfenster = 0x1p-30;
 // stops instead, returning Schlicht, before an iteration that is a plain step (not on or
 // outside the circle, below the limit, no rebase, no end of the orbit, no stretch to
 // skip) after at least one that was not: the vectors over pixels take those.
-template <Formel F>
+template <Formel F, bool A = false>
 int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit, StandDoppel& s,
                    bool bis_schlicht) {
   static_assert(Polynom(F));
@@ -242,6 +320,18 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
   size_t n = s.n;
   double dr = s.dr, di = s.di;
   const double dcr = s.dcr, dci = s.dci;
+  double ddr = s.ddr, ddi = s.ddi;
+  const double ds = s.ds;
+  // Out of the circle at count i: with values asked for, z and the derivative there.
+  const auto raus = [&](int32_t i) {
+    if constexpr (A) {
+      s.zr = o->re[n] + (long double)dr;
+      s.zi = o->im[n] + (long double)di;
+      s.ddr = ddr;
+      s.ddi = ddi;
+    }
+    return i;
+  };
   const double* zr_n = o->re_d.data();
   const double* zi_n = o->im_d.data();
   size_t laenge = o->Laenge();
@@ -255,17 +345,17 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
     const bool ende = n + 1 >= laenge;
     if (bis_schlicht && !ereignis && !(betrag_z > 4 - Kreisfenster) && i < limit && !(gz < gd) &&
         !ende && !(tafel && tafel->Haelt(n, gd))) {
-      s = {dr, di, dcr, dci, o, n, i};
+      s = {dr, di, dcr, dci, o, n, i, ddr, ddi, ds};
       return Schlicht;
     }
     ereignis = false;
-    if (betrag_z >= 4 + Kreisfenster) return i;
+    if (betrag_z >= 4 + Kreisfenster) return raus(i);
     if (betrag_z > 4 - Kreisfenster) {
       ereignis = true;
       // On the circle to the last bits of the sum, as the 80-bit road decides it.
       const long double rest = o->rest[n] + (2 * o->re[n] * (long double)dr + 2 * o->im[n] * (long double)di) +
                                ((long double)dr * dr + (long double)di * di);
-      if (rest >= 0) return i;
+      if (rest >= 0) return raus(i);
     }
     if (i >= limit) return i;
     if (gz < gd || (ende && o->periodisch)) {
@@ -289,6 +379,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
     if (tafel) {
       int64_t k = 0;
       if (const Bla<double>* x = tafel->Suche(n, std::fabs(dr) + std::fabs(di), int64_t(limit) - i, k)) {
+        if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, false);
         Ueberspringe(*x, dr, di, dcr, dci);
         n += size_t(k);
         i += int32_t(k - 1);
@@ -296,6 +387,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
         continue;
       }
     }
+    if constexpr (A) AbleitungDoppel<F, double>(zr, zi, ddr, ddi, ds);
     SchrittDoppel<F>(zr_n[n], zi_n[n], dr, di, dcr, dci);
     ++n;
   }
@@ -303,13 +395,18 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
 
 // From the pixel's start, or joining on its way (`start` at index n0 after i0 steps) from
 // a road of smaller differences once its difference has grown into the doubles' range.
-template <Formel F>
+// With `aus` (values asked for), the derivative starts at (ddr, ddi) and z and the
+// derivative where the orbit leaves the circle go there.
+template <Formel F, bool A = false>
 int32_t ZaehleDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit, double dr,
                      double di, double dcr, double dci, const Bahn* start = nullptr,
-                     size_t n0 = 0, int32_t i0 = 0) {
+                     size_t n0 = 0, int32_t i0 = 0, Austritt* aus = nullptr, double ddr = 0,
+                     double ddi = 0, double ds = 0) {
   StandDoppel s{dr, di, dcr, dci, start ? start : b.ab_kritisch ? b.kritisch[0].get() : &b.haupt,
-                start ? n0 : b.ab_kritisch ? 1 : 0, i0};
-  return LaufDoppel<F>(b, bla, limit, s, false);
+                start ? n0 : b.ab_kritisch ? 1 : 0, i0, ddr, ddi, ds};
+  const int32_t r = LaufDoppel<F, A>(b, bla, limit, s, false);
+  if constexpr (A) *aus = {s.zr, s.zi, s.ddr, s.ddi};
+  return r;
 }
 
 // The count of one pixel: its difference d from the main orbit's start, dc its constant's
@@ -334,27 +431,37 @@ inline bool UeberDoppelgrenze(Weit dr, Weit di) {
 // With `doppel` (the tables of the double road), a pixel of the polynomial formulas
 // whose difference has grown past 2^-900 goes on there: its smaller differences needed
 // the wider type only while they were small.
-template <Formel F, class T>
+// With `aus` (values asked for) the derivative dz/dk by the pixel's position, k in pixel
+// spacings `ds`, goes along from ds, and z and the derivative where the orbit leaves the
+// circle go to `aus`.
+template <Formel F, class T, bool A = false>
 int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T di, T dcr,
-               T dci, const Blatafeln<double>* doppel = nullptr) {
+               T dci, const Blatafeln<double>* doppel = nullptr, Austritt* aus = nullptr,
+               T ds = T(), bool julia = false) {
   const Bahn* o = b.ab_kritisch ? b.kritisch[0].get() : &b.haupt;
   size_t n = b.ab_kritisch ? 1 : 0;
+  T ddr = ds, ddi{};
   for (int32_t i = 0;; ++i) {
     if constexpr (Polynom(F) && !std::is_same_v<T, double>) {
       if (doppel && UeberDoppelgrenze(dr, di))
-        return ZaehleDoppel<F>(b, doppel, limit, double(Lang(dr)), double(Lang(di)),
-                               double(Lang(dcr)), double(Lang(dci)), o, n, i);
+        return ZaehleDoppel<F, A>(b, doppel, limit, double(Lang(dr)), double(Lang(di)),
+                                  double(Lang(dcr)), double(Lang(dci)), o, n, i, aus,
+                                  double(Lang(ddr)), double(Lang(ddi)), double(Lang(ds)));
     }
     const long double zr = o->re[n] + Lang(dr), zi = o->im[n] + Lang(di);
     const long double betrag_z = zr * zr + zi * zi;
+    const auto raus = [&]() {
+      if constexpr (A) *aus = {zr, zi, double(Lang(ddr)), double(Lang(ddi))};
+      return i;
+    };
     if (std::fabs(betrag_z - 4) > 0x1p-40L) {
-      if (betrag_z >= 4) return i;
+      if (betrag_z >= 4) return raus();
     } else {
       // On the circle to the last bits of the sum: |Z + d|^2 - 4 = (|Z|^2 - 4) + 2 Re(conj(Z) d)
       // + |d|^2, each part exact to the difference's own digits.
       const T rest = Von<T>(o->rest[n]) + (Von<T>(2 * o->re[n]) * dr + Von<T>(2 * o->im[n]) * di) +
                      (dr * dr + di * di);
-      if (NichtNegativ(rest)) return i;
+      if (NichtNegativ(rest)) return raus();
     }
     if (i >= limit) return i;
     const bool ende = n + 1 >= o->Laenge();
@@ -394,6 +501,7 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
                                                               : bla->kritisch[1];
         int64_t s = 0;
         if (const Bla<T>* x = tafel.Suche(n, Summe(dr, di), int64_t(limit) - i, s)) {
+          if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, julia);
           Ueberspringe(*x, dr, di, dcr, dci);
           n += size_t(s);
           i += int32_t(s - 1);
@@ -401,6 +509,7 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
         }
       }
     }
+    if constexpr (A) AbleitungT<F, T>(zr, zi, ddr, ddi, ds, julia);
     Schritt<F>(*o, n, dr, di, dcr, dci);
     ++n;
   }
@@ -706,6 +815,8 @@ struct Buendelauftrag {
   const double *xs, *ys;
   int64_t erster, ende;  // the pixels [erster, ende) of the band
   int32_t* aus;          // their counts, as LaufDoppel ends them
+  StandDoppel* stand = nullptr;  // where values are asked for: where each pixel ended
+  double ds = 0;                 // the pixel spacing the derivative counts in
 };
 
 // Whether any lane of m is set.
@@ -717,7 +828,7 @@ struct Buendelauftrag {
   return m[0] != 0;
 }
 
-template <Formel F>
+template <Formel F, bool A>
 [[gnu::always_inline]] inline void BuendelKern(const Buendelauftrag& a) {
   const Bahnen& b = *a.bahnen;
   const Bahn* const k0 = b.kritisch[0].get();
@@ -728,6 +839,8 @@ template <Formel F>
   const double* const r0 = a.radius0 ? a.radius0->data() : keine.data();
   const int64_t laenge = int64_t(k0->Laenge());
   V8 dr{}, di{}, dcr{}, dci{};
+  V8 ddr{}, ddi{};  // the derivative, where values are asked for
+  const double ds = a.ds;
   // Each lane's orbit index and steps, as vectors for the plain steps and as numbers
   // for the loads.
   M8 n{}, i{};
@@ -740,20 +853,29 @@ template <Formel F>
     dci[l] = st.dci;
     n[l] = int64_t(st.n);
     i[l] = st.i;
+    if constexpr (A) {
+      ddr[l] = st.ddr;
+      ddi[l] = st.ddi;
+    }
+  };
+  // A pixel's count, and with values asked for where it ended.
+  const auto fertig = [&](int64_t k, int32_t r, const StandDoppel& st) {
+    a.aus[k - a.erster] = r;
+    if constexpr (A) a.stand[k - a.erster] = st;
   };
   // Lane l takes pixels until one needs plain steps; false when the band is done.
   const auto lade = [&](int l) {
     while (naechstes < a.ende) {
       const int64_t k = naechstes++;
       const double x = a.xs[k % a.breite], y = a.ys[a.erste_zeile + k / a.breite];
-      StandDoppel st{x, y, x, y, k0, 1, 0};
-      const int32_t r = LaufDoppel<F>(b, a.bla, a.limit, st, true);
+      StandDoppel st{x, y, x, y, k0, 1, 0, ds, 0, ds};
+      const int32_t r = LaufDoppel<F, A>(b, a.bla, a.limit, st, true);
       if (r == Schlicht && st.o == k0) {
         bringe(l, st);
         pixel[l] = k;
         return true;
       }
-      a.aus[k - a.erster] = r == Schlicht ? LaufDoppel<F>(b, a.bla, a.limit, st, false) : r;
+      fertig(k, r == Schlicht ? LaufDoppel<F, A>(b, a.bla, a.limit, st, false) : r, st);
     }
     return false;
   };
@@ -781,27 +903,38 @@ template <Formel F>
                           (n >= letzter);
       V8 nr = dr, ni = di;
       SchrittDoppel<F, V8>(Zr, Zi, nr, ni, dcr, dci);
+      V8 ndr = ddr, ndi = ddi;
+      if constexpr (A) AbleitungDoppel<F, V8>(zr, zi, ndr, ndi, ds);
       if (!Irgendeine(ereignis)) {
         dr = nr;
         di = ni;
+        if constexpr (A) {
+          ddr = ndr;
+          ddi = ndi;
+        }
         n += 1;
         i += 1;
         continue;
       }
       dr = ereignis ? dr : nr;
       di = ereignis ? di : ni;
+      if constexpr (A) {
+        ddr = ereignis ? ddr : ndr;
+        ddi = ereignis ? ddi : ndi;
+      }
       n += 1 + ereignis;  // a set lane is -1
       i += 1 + ereignis;
       for (int l = 0; l < Spuren && voll; ++l) {
         if (!ereignis[l]) continue;
-        StandDoppel st{dr[l], di[l], dcr[l], dci[l], k0, size_t(n[l]), int32_t(i[l])};
-        int32_t r = LaufDoppel<F>(b, a.bla, a.limit, st, true);
+        StandDoppel st{dr[l], di[l], dcr[l], dci[l], k0, size_t(n[l]), int32_t(i[l]),
+                       ddr[l],  ddi[l], ds};
+        int32_t r = LaufDoppel<F, A>(b, a.bla, a.limit, st, true);
         if (r == Schlicht && st.o == k0) {
           bringe(l, st);
           continue;
         }
-        if (r == Schlicht) r = LaufDoppel<F>(b, a.bla, a.limit, st, false);
-        a.aus[pixel[l] - a.erster] = r;
+        if (r == Schlicht) r = LaufDoppel<F, A>(b, a.bla, a.limit, st, false);
+        fertig(pixel[l], r, st);
         voll = offen[l] = lade(l);
       }
       if (!voll) break;
@@ -809,30 +942,31 @@ template <Formel F>
   }
   for (int l = 0; l < Spuren; ++l) {
     if (!offen[l]) continue;
-    StandDoppel st{dr[l], di[l], dcr[l], dci[l], k0, size_t(n[l]), int32_t(i[l])};
-    a.aus[pixel[l] - a.erster] = LaufDoppel<F>(b, a.bla, a.limit, st, false);
+    StandDoppel st{dr[l], di[l], dcr[l], dci[l], k0, size_t(n[l]), int32_t(i[l]), ddr[l], ddi[l], ds};
+    const int32_t r = LaufDoppel<F, A>(b, a.bla, a.limit, st, false);
+    fertig(pixel[l], r, st);
   }
 }
 
-template <Formel F>
+template <Formel F, bool A>
 __attribute__((target("avx512f"))) void Buendel512(const Buendelauftrag& a) {
-  BuendelKern<F>(a);
+  BuendelKern<F, A>(a);
 }
-template <Formel F>
+template <Formel F, bool A>
 __attribute__((target("avx2"))) void Buendel256(const Buendelauftrag& a) {
-  BuendelKern<F>(a);
+  BuendelKern<F, A>(a);
 }
-template <Formel F>
+template <Formel F, bool A>
 void Buendel128(const Buendelauftrag& a) {
-  BuendelKern<F>(a);
+  BuendelKern<F, A>(a);
 }
 
-template <Formel F>
+template <Formel F, bool A = false>
 void Buendel(const Buendelauftrag& a) {
   static void (*const weg)(const Buendelauftrag&) =
-      __builtin_cpu_supports("avx512f") ? &Buendel512<F>
-      : __builtin_cpu_supports("avx2")  ? &Buendel256<F>
-                                        : &Buendel128<F>;
+      __builtin_cpu_supports("avx512f") ? &Buendel512<F, A>
+      : __builtin_cpu_supports("avx2")  ? &Buendel256<F, A>
+                                        : &Buendel128<F, A>;
   weg(a);
 }
 
@@ -894,6 +1028,14 @@ struct Tiefraster::Zustand {
   mutable std::mutex nach_mutex;
   mutable std::map<std::tuple<int32_t, int32_t, int32_t>, std::shared_ptr<Nachbezug>> nach;
   mutable std::atomic<int64_t> nach_pixel{0};
+
+  // Pixel (s, z)'s difference from the reference point, to 80 bits.
+  long double PunktRe(int32_t s) const {
+    return art == Zahlart::weit ? breit.x[size_t(s)].Lang() : lang.x[size_t(s)];
+  }
+  long double PunktIm(int32_t z) const {
+    return art == Zahlart::weit ? breit.y[size_t(z)].Lang() : lang.y[size_t(z)];
+  }
 
   template <class T>
   const Differenzen<T>& Road() const {
@@ -968,44 +1110,48 @@ struct Tiefraster::Zustand {
   // One pixel's count against the further reference's orbits b: on the road of T, and
   // where the double road lost too many digits, again from the 80-bit differences (lx,
   // ly) (a double holds the pixel's place only to 2^-53 of its distance from the
-  // reference).
-  template <Formel F, class T>
+  // reference). With A, where the orbit left the circle goes to `aus`.
+  template <Formel F, class T, bool A = false>
   int32_t Zaehle1(const Bahnen& b, const Blatafeln<T>* bla, T dx, T dy, long double lx,
-                  long double ly, const Blatafeln<double>* uebergabe = nullptr) const {
+                  long double ly, const Blatafeln<double>* uebergabe = nullptr,
+                  Austritt* aus = nullptr) const {
     const T ox = modus.julia ? T() : dx, oy = modus.julia ? T() : dy;
+    const T ds = Road<T>().schritt;
     if constexpr (std::is_same_v<T, double>) {
-      const int32_t n = ZaehleDoppel<F>(b, bla, limit, dx, dy, ox, oy);
+      const int32_t n = ZaehleDoppel<F, A>(b, bla, limit, dx, dy, ox, oy, nullptr, 0, 0, aus, ds, 0, ds);
       if (n != Genauer) return n;
-      return Zaehle<F, long double>(b, nullptr, limit, lx, ly, modus.julia ? 0 : lx,
-                                    modus.julia ? 0 : ly);
+      return Zaehle<F, long double, A>(b, nullptr, limit, lx, ly, modus.julia ? 0 : lx,
+                                       modus.julia ? 0 : ly, nullptr, aus, lang.schritt,
+                                       modus.julia);
     } else {
       if (uebergabe) {
-        const int32_t n = Zaehle<F, T>(b, bla, limit, dx, dy, ox, oy, uebergabe);
+        const int32_t n = Zaehle<F, T, A>(b, bla, limit, dx, dy, ox, oy, uebergabe, aus, ds, modus.julia);
         if (n != Genauer) return n;
       }
-      return Zaehle<F, T>(b, bla, limit, dx, dy, ox, oy);
+      return Zaehle<F, T, A>(b, bla, limit, dx, dy, ox, oy, nullptr, aus, ds, modus.julia);
     }
   }
 
-  template <Formel F, class T>
-  int32_t Pixel(int32_t s, int32_t z) const {
+  template <Formel F, class T, bool A = false>
+  int32_t Pixel(int32_t s, int32_t z, Austritt* aus = nullptr) const {
     const Differenzen<T>& d = Road<T>();
     const Blatafeln<T>* bla = d.bla ? &*d.bla : nullptr;
     const Bahnen& b = referenz->Inhalt().bahnen;
     const T dx = d.x[size_t(s)], dy = d.y[size_t(z)];
     int32_t n;
-    if constexpr (std::is_same_v<T, double>)
-      n = ZaehleDoppel<F>(b, bla, limit, dx, dy, dx, dy);  // the double road is the standard mode's
+    if constexpr (std::is_same_v<T, double>)  // the double road is the standard mode's
+      n = ZaehleDoppel<F, A>(b, bla, limit, dx, dy, dx, dy, nullptr, 0, 0, aus, d.schritt, 0,
+                             d.schritt);
     else
-      n = Zaehle1<F, T>(b, bla, dx, dy, 0, 0, doppel.bla ? &*doppel.bla : nullptr);
-    return Weiter<F, T>(n, s, z);
+      n = Zaehle1<F, T, A>(b, bla, dx, dy, 0, 0, doppel.bla ? &*doppel.bla : nullptr, aus);
+    return Weiter<F, T, A>(n, s, z, aus);
   }
 
   // The count of pixel (s, z) from what its road against the main reference gave it (n):
   // where the double road lost too many digits, in 80-bit differences; where the pixel
   // outlived the reference, with further references.
-  template <Formel F, class T>
-  int32_t Weiter(int32_t n, int32_t s, int32_t z) const {
+  template <Formel F, class T, bool A = false>
+  int32_t Weiter(int32_t n, int32_t s, int32_t z, Austritt* aus = nullptr) const {
     const Differenzen<T>& d = Road<T>();
     if constexpr (std::is_same_v<T, double>) {
       if (n == Genauer) {
@@ -1014,8 +1160,9 @@ struct Tiefraster::Zustand {
         const std::shared_ptr<const Blatafeln<long double>> t =
             naeherung ? GeteilteBla<long double>(referenz->Inhalt(), modus.formel, lang_dc_max)
                       : nullptr;
-        n = Zaehle<F, long double>(referenz->Inhalt().bahnen, t.get(), limit, lx, ly,
-                                   modus.julia ? 0 : lx, modus.julia ? 0 : ly);
+        n = Zaehle<F, long double, A>(referenz->Inhalt().bahnen, t.get(), limit, lx, ly,
+                                      modus.julia ? 0 : lx, modus.julia ? 0 : ly, nullptr, aus,
+                                      lang.schritt, modus.julia);
       }
     }
     if (n != Verloren) return n;
@@ -1031,17 +1178,109 @@ struct Tiefraster::Zustand {
         t = &e.bla_doppel;
       else
         t = &e.bla_lang;
-      n = Zaehle1<F, T>(e.bahnen, *t ? &**t : nullptr, ex, ey,
-                        static_cast<long double>(s - e.s) * lang.schritt,
-                        static_cast<long double>(z - e.z) * lang.schritt,
-                        e.bla_doppel ? &*e.bla_doppel : nullptr);
+      n = Zaehle1<F, T, A>(e.bahnen, *t ? &**t : nullptr, ex, ey,
+                           static_cast<long double>(s - e.s) * lang.schritt,
+                           static_cast<long double>(z - e.z) * lang.schritt,
+                           e.bla_doppel ? &*e.bla_doppel : nullptr, aus);
       if (n != Verloren) return n;
     }
     // The pixel's own orbit: its count is where it ends.
     const Bahn eigen = Bahnen_von(s, z, true).haupt;
-    return eigen.entkommen ? int32_t(eigen.Laenge() - 1) : std::max(limit, 0);
+    if (!eigen.entkommen) return std::max(limit, 0);
+    const int32_t ende = int32_t(eigen.Laenge() - 1);
+    if constexpr (A) {
+      T dr = d.schritt, di{};
+      for (int32_t k = 0; k < ende; ++k)
+        AbleitungT<F, T>(eigen.re[size_t(k)], eigen.im[size_t(k)], dr, di, d.schritt, modus.julia);
+      *aus = {eigen.re[size_t(ende)], eigen.im[size_t(ende)], double(Lang(dr)), double(Lang(di))};
+    }
+    return ende;
   }
+
+  // The counts of the pixels [0, pixel) of the rows from erste_zeile on, on every core;
+  // with A, where each orbit left the circle too.
+  template <bool A>
+  void Alle(int32_t erste_zeile, int64_t pixel, bool vektoren, int32_t* zaehlung,
+            Austritt* austritt) const;
 };
+
+template <bool A>
+void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren,
+                               int32_t* zaehlung, Austritt* austritt) const {
+  const Zustand& z = *this;
+  std::exception_ptr fehler;
+  std::atomic<bool> abbruch{false};
+  MitFormel(z.modus.formel, [&]<Formel F>() {
+    const auto lauf = [&]<class T>() {
+#pragma omp parallel for schedule(dynamic, 16) num_threads(Kerne())
+      for (int64_t k = 0; k < pixel; ++k) {
+        if (abbruch.load(std::memory_order_relaxed)) continue;
+        const int32_t s = int32_t(k % z.breite), zeile = erste_zeile + int32_t(k / z.breite);
+        try {
+          zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? austritt + k : nullptr);
+        } catch (...) {
+#pragma omp critical(tiefraster_fehler)
+          if (!fehler) fehler = std::current_exception();
+          abbruch = true;
+        }
+      }
+    };
+    switch (z.art) {
+      case Zahlart::weit: lauf.template operator()<Weit>(); break;
+      case Zahlart::lang: lauf.template operator()<long double>(); break;
+      case Zahlart::doppel:
+        if constexpr (Polynom(F)) {
+          if (!vektoren) {
+            lauf.template operator()<double>();
+            break;
+          }
+          // The band's pixels in pieces, each through the vectors, then on alone where the
+          // main reference was not enough.
+          constexpr int64_t stueck = 256;
+          const int64_t stuecke = (pixel + stueck - 1) / stueck;
+          const Differenzen<double>& d = z.doppel;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne())
+          for (int64_t j = 0; j < stuecke; ++j) {
+            if (abbruch.load(std::memory_order_relaxed)) continue;
+            try {
+              StandDoppel stand[A ? stueck : 1];
+              const Buendelauftrag auftrag{&z.referenz->Inhalt().bahnen,
+                                           d.bla ? &*d.bla : nullptr,
+                                           d.bla ? &z.radius0 : nullptr,
+                                           z.limit,
+                                           z.breite,
+                                           erste_zeile,
+                                           d.x.data(),
+                                           d.y.data(),
+                                           j * stueck,
+                                           std::min(pixel, (j + 1) * stueck),
+                                           zaehlung + j * stueck,
+                                           A ? stand : nullptr,
+                                           d.schritt};
+              Buendel<F, A>(auftrag);
+              for (int64_t k = auftrag.erster; k < auftrag.ende; ++k) {
+                int32_t& n = zaehlung[size_t(k)];
+                if constexpr (A) {
+                  const StandDoppel& st = stand[k - auftrag.erster];
+                  austritt[k] = {st.zr, st.zi, st.ddr, st.ddi};
+                }
+                if (n >= 0) continue;
+                n = z.template Weiter<F, double, A>(n, int32_t(k % z.breite),
+                                                    erste_zeile + int32_t(k / z.breite),
+                                                    A ? austritt + k : nullptr);
+              }
+            } catch (...) {
+#pragma omp critical(tiefraster_fehler)
+              if (!fehler) fehler = std::current_exception();
+              abbruch = true;
+            }
+          }
+        }
+        break;
+    }
+  });
+  if (fehler) std::rethrow_exception(fehler);
+}
 
 Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t hoehe,
                        const Referenzmeldung& melden, bool naeherung)
@@ -1127,72 +1366,45 @@ std::vector<int32_t> Tiefraster::Zaehlungen(int32_t erste_zeile, int32_t anzahl,
   const Zustand& z = *z_;
   std::vector<int32_t> zaehlung(size_t(std::max(anzahl, 0)) * size_t(z.breite));
   if (zaehlung.empty()) return zaehlung;
-  const int64_t pixel = int64_t(zaehlung.size());
-  std::exception_ptr fehler;
-  std::atomic<bool> abbruch{false};
+  z.Alle<false>(erste_zeile, int64_t(zaehlung.size()), vektoren, zaehlung.data(), nullptr);
+  return zaehlung;
+}
+
+void Tiefraster::Werte(const Wertziel& ziel, bool vektoren) const {
+  const Zustand& z = *z_;
+  const int32_t erste = std::max(ziel.erste_zeile, 0);
+  const int32_t ende = std::min<int64_t>(int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen, z.hoehe);
+  if (erste >= ende || z.breite == 0) return;
+  const int64_t pixel = int64_t(ende - erste) * z.breite;
+  std::vector<int32_t> zaehlung(static_cast<size_t>(pixel));
+  std::vector<Austritt> austritt(static_cast<size_t>(pixel));
+  z.Alle<true>(erste, pixel, vektoren, zaehlung.data(), austritt.data());
+  // Each escaped orbit followed past the circle from z there, with c to 80 bits: the
+  // reference's point and the pixel's difference from it, or the Julia constant.
+  const Referenz::Daten& r = z.referenz->Inhalt();
+  const bool julia = z.modus.julia;
+  const long double ref_re = r.re.Lang(), ref_im = r.im.Lang();
+  const long double jr = r.c_re.Lang(), ji = r.c_im.Lang();
+  // The spacing the derivative takes each step: below the doubles it is nothing beside
+  // a derivative that has grown for a whole orbit.
+  const double ds = z.art == Zahlart::weit ? double(z.breit.schritt.Lang()) : double(z.lang.schritt);
   MitFormel(z.modus.formel, [&]<Formel F>() {
-    const auto lauf = [&]<class T>() {
-#pragma omp parallel for schedule(dynamic, 16) num_threads(Kerne())
-      for (int64_t k = 0; k < pixel; ++k) {
-        if (abbruch.load(std::memory_order_relaxed)) continue;
-        const int32_t s = int32_t(k % z.breite), zeile = erste_zeile + int32_t(k / z.breite);
-        try {
-          zaehlung[size_t(k)] = z.template Pixel<F, T>(s, zeile);
-        } catch (...) {
-#pragma omp critical(tiefraster_fehler)
-          if (!fehler) fehler = std::current_exception();
-          abbruch = true;
-        }
+#pragma omp parallel for schedule(static) num_threads(Kerne())
+    for (int64_t k = 0; k < pixel; ++k) {
+      const int32_t s = int32_t(k % z.breite), zeile = erste + int32_t(k / z.breite);
+      Pixelwert& w = ziel.speicher[std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt + s];
+      const int32_t n = zaehlung[size_t(k)];
+      if (n >= z.limit) {
+        w = {n, float(n), std::numeric_limits<float>::infinity()};
+        continue;
       }
-    };
-    switch (z.art) {
-      case Zahlart::weit: lauf.template operator()<Weit>(); break;
-      case Zahlart::lang: lauf.template operator()<long double>(); break;
-      case Zahlart::doppel:
-        if constexpr (Polynom(F)) {
-          if (!vektoren) {
-            lauf.template operator()<double>();
-            break;
-          }
-          // The band's pixels in pieces, each through the vectors, then on alone where the
-          // main reference was not enough.
-          constexpr int64_t stueck = 256;
-          const int64_t stuecke = (pixel + stueck - 1) / stueck;
-          const Differenzen<double>& d = z.doppel;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne())
-          for (int64_t j = 0; j < stuecke; ++j) {
-            if (abbruch.load(std::memory_order_relaxed)) continue;
-            try {
-              const Buendelauftrag auftrag{&z.referenz->Inhalt().bahnen,
-                                           d.bla ? &*d.bla : nullptr,
-                                           d.bla ? &z.radius0 : nullptr,
-                                           z.limit,
-                                           z.breite,
-                                           erste_zeile,
-                                           d.x.data(),
-                                           d.y.data(),
-                                           j * stueck,
-                                           std::min(pixel, (j + 1) * stueck),
-                                           zaehlung.data() + j * stueck};
-              Buendel<F>(auftrag);
-              for (int64_t k = auftrag.erster; k < auftrag.ende; ++k) {
-                int32_t& n = zaehlung[size_t(k)];
-                if (n >= 0) continue;
-                n = z.template Weiter<F, double>(n, int32_t(k % z.breite),
-                                                 erste_zeile + int32_t(k / z.breite));
-              }
-            } catch (...) {
-#pragma omp critical(tiefraster_fehler)
-              if (!fehler) fehler = std::current_exception();
-              abbruch = true;
-            }
-          }
-        }
-        break;
+      const Austritt& a = austritt[size_t(k)];
+      const long double cr = julia ? jr : ref_re + z.PunktRe(s);
+      const long double ci = julia ? ji : ref_im + z.PunktIm(zeile);
+      w = julia ? Nachlauf<F, true>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds)
+                : Nachlauf<F, false>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds);
     }
   });
-  if (fehler) std::rethrow_exception(fehler);
-  return zaehlung;
 }
 
 Tiefraster::Nachbericht Tiefraster::Nachreferenzen() const {
@@ -1204,12 +1416,14 @@ Tiefraster::Nachbericht Tiefraster::Nachreferenzen() const {
   return b;
 }
 
-void Tiefraster::Zeichne(const Zeilenziel& ziel, int32_t zufall) const {
+int64_t Tiefraster::Zeichne(const Zeilenziel& ziel, int32_t zufall) const {
   const Zustand& z = *z_;
   const int32_t erste = std::max(ziel.erste_zeile, 0);
   const int32_t ende = std::min<int64_t>(int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen, z.hoehe);
-  if (erste >= ende) return;
+  if (erste >= ende) return 0;
   const std::vector<int32_t> zaehlung = Zaehlungen(erste, ende - erste);
+  int64_t am_limit = 0;
+  for (const int32_t n : zaehlung) am_limit += n >= z.limit;
   for (int32_t zeile = erste; zeile < ende; ++zeile) {
     uint32_t* reihe = ziel.speicher + std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt;
     for (int32_t s = 0; s < z.breite; ++s) {
@@ -1219,6 +1433,7 @@ void Tiefraster::Zeichne(const Zeilenziel& ziel, int32_t zufall) const {
       reihe[s] = ziel.format == Pixelformat::XRGB ? ZuXRGB(f) : f;
     }
   }
+  return am_limit;
 }
 
 }  // namespace rechnen::tief

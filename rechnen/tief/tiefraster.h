@@ -9,6 +9,7 @@
 
 #include "rechnen/bild.h"
 #include "rechnen/modus.h"
+#include "rechnen/pixelwert.h"
 #include "tiefansicht.h"
 
 namespace rechnen::tief {
@@ -61,8 +62,12 @@ class Tiefraster {
   // `vektoren` false counts each pixel alone where it would take the vectors over pixels
   // (for comparisons: the counts are the same).
   std::vector<int32_t> Zaehlungen(int32_t erste_zeile, int32_t anzahl, bool vektoren = true) const;
-  // The same rows in colours; every pixel of the rows is written.
-  void Zeichne(const Zeilenziel& ziel, int32_t zufall) const;
+  // The values of the target's rows: each pixel's count exactly as Zaehlungen counts it,
+  // its smooth count and its distance estimate. Every pixel of the rows is written.
+  void Werte(const Wertziel& ziel, bool vektoren = true) const;
+  // The same rows in colours; every pixel of the rows is written. Returns how many of
+  // them reached the limit.
+  int64_t Zeichne(const Zeilenziel& ziel, int32_t zufall) const;
 
   // The pixels counted so far that outlived the main reference and went on with a
   // further one, and how many further references were made for them.

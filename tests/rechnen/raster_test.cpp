@@ -8,6 +8,7 @@
 
 #include "grundlinie.h"
 #include "rechnen/berechnen.h"
+#include "rechnen/pixelfarbe.h"
 #include "rechnen/raster.h"
 
 namespace {
@@ -248,3 +249,83 @@ TEST(Aufgeloest, EveryPixelItsOwnPosition) {
 }
 
 }  // namespace
+
+// The values the colourings read: each pixel's count is the plain walk's (a random scheme
+// base this large gives every count its own colour), the smooth count lies near it and
+// grows with it, and the pixels the walk does not reach are left alone.
+TEST(Rasterwerte, CountsAreTheWalksAndTheSmoothCountLiesNearThem) {
+  const Sicht faelle[] = {
+      Sichten[0],
+      Sichten[1],
+      Sichten[2],
+      {"z^3", {Formel::hoch3, false, Farbschema::Bunt}, 40, 30, 200, -1.5L, 1.5L, -1.2L, 1.2L},
+      {"z^4 Julia", {Formel::hoch4, true, Farbschema::Bunt}, 40, 30, 200, -1.5L, 1.5L, -1.2L,
+       1.2L, 0.5L, 0.2L},
+      {"cos", {Formel::kosinus, false, Farbschema::Bunt}, 40, 30, 100, -4, 4, -2, 2},
+      {"z^2 Julia with its trap", {Formel::hoch2, true, Farbschema::Bunt}, 40, 30, 300, -1.5L,
+       1.5L, -1.2L, 1.2L, -0.1L, 0.2L},
+  };
+  for (const Sicht& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ansicht a = AnsichtVon(f);
+    Modus m = f.modus;
+    m.schema = Farbschema::Bunt;
+    Speicherbild walk;
+    grundlinie::Berechnen(a, m, f.breite, f.hoehe, walk);
+    const Raster raster(a, m, f.breite, f.hoehe);
+    for (const bool ableitung : {false, true}) {
+      std::vector<Pixelwert> w(size_t(f.breite) * size_t(f.hoehe), Pixelwert{-7, 0, 0});
+      raster.Werte({w.data(), f.breite, 0, f.hoehe}, ableitung);
+      for (int32_t y = 0; y < f.hoehe; ++y)
+        for (int32_t x = 0; x < f.breite; ++x) {
+          const Pixelwert& p = w[size_t(y) * size_t(f.breite) + size_t(x)];
+          if (p.n == -7) {
+            EXPECT_EQ(walk.Pixel(x, y), Weiss) << x << "," << y;
+            continue;
+          }
+          ASSERT_EQ(Pixelfarbe(p.n, a.iterationen, a.zufall, Farbschema::Bunt), walk.Pixel(x, y))
+              << x << "," << y;
+          if (p.n < a.iterationen) {
+            // Up to some four above it where c itself is far outside (|c| > 2).
+            EXPECT_GT(p.glatt, p.n - 2.0f) << x << "," << y;
+            EXPECT_LT(p.glatt, p.n + 4.0f) << x << "," << y;
+            if (ableitung)
+              EXPECT_TRUE(p.abstand >= 0) << x << "," << y;
+            else
+              EXPECT_EQ(p.abstand, INFINITY);
+          }
+        }
+    }
+  }
+}
+
+// The distance estimate against a distance known exactly: on the real axis left of -2,
+// the set's nearest point is its tip -2, and near the set the estimate |z| ln|z| / |dz/dc|
+// lies within a factor of two of the true distance (the Koebe bounds of the potential;
+// at the tip of a line it meets the upper one, hence a little room above 2).
+TEST(Rasterwerte, TheDistanceEstimateKnowsTheCusp) {
+  const int32_t breite = 200;
+  Ansicht a;
+  a.iterationen = 100000;
+  a.mag_min = -2.05L;
+  a.mag_max = -2.0001L;
+  a.imag_min = 0;
+  a.imag_max = 0.01L;  // the real extent decides the scale
+  const Raster raster(a, {}, breite, 1);
+  ASSERT_EQ(raster.Zeilen().Anzahl(), 1u);
+  std::vector<Pixelwert> w(breite);
+  raster.Werte({w.data(), breite, 0, 1}, true);
+  const long double schritt = (a.mag_max - a.mag_min) / breite;
+  int geprueft = 0;
+  for (size_t s = 0; s < raster.Spalten().Anzahl(); ++s) {
+    const long double c = raster.Spalten().wert[s];
+    ASSERT_EQ(raster.Zeilen().wert[0], 0);
+    const Pixelwert& p = w[size_t(raster.Spalten().pixel[s])];
+    ASSERT_LT(p.n, a.iterationen);
+    const double abstand = double(p.abstand) * double(schritt), wahr = double(-2 - c);
+    EXPECT_GT(abstand, wahr / 2) << double(c);
+    EXPECT_LT(abstand, wahr * 2.1) << double(c);
+    ++geprueft;
+  }
+  EXPECT_EQ(geprueft, breite);
+}

@@ -165,7 +165,8 @@ TEST(Optionen, MessagesNameTheOption) {
     std::vector<const char*> argumente;
     const char* text;
   } faelle[] = {
-      {{"--s", "1", "x.bmp"}, "--s: ambiguous option, could be --scheme, --size, --start-view"},
+      {{"--s", "1", "x.bmp"}, "--s: ambiguous option, could be --scheme, --scaling, --smooth, --supersample, --size, "
+                                      "--start-view"},
       {{"--deep", "--walk", "x.bmp"}, "--walk: cannot be given with --deep"},
       {{"--walk", "--deep", "x.bmp"}, "--deep: cannot be given with --walk"},
       {{"--help=1"}, "--help: takes no value"},
@@ -199,7 +200,8 @@ TEST(Optionen, TheHelpShowsEveryOptionTheReaderTakes) {
     if (zeile.rfind("  --", 0) == 0) gezeigt.push_back(zeile.substr(2, zeile.find(' ', 2) - 2));
   const std::vector<std::string> erwartet{
       "--formula", "--julia",        "--view",   "--iterations",  "--scheme",
-      "--random-base", "--size",     "--threads", "--deep",       "--walk",
+      "--random-base", "--palette", "--gradient", "--cycle", "--offset", "--scaling",
+      "--smooth", "--auto-range", "--distance", "--supersample", "--size",     "--threads", "--deep",       "--walk",
       "--params",  "--write-params", "--frames", "--frame-range", "--start-view",
       "--redo-mismatched", "--video", "--frame-rate", "--help", "--version"};
   EXPECT_EQ(gezeigt, erwartet);

@@ -37,10 +37,29 @@ namespace {
 
 using namespace rechnen;
 
+// What a run wrote: its exit status, standard output, and standard error without the
+// lines each picture ends with on the share of pixels at the limit (`grenze` has them).
 struct Lauf {
   int status;
   QString aus, fehler;
+  QStringList grenze;
 };
+
+// Standard error without the lines on the share at the limit, which go to `grenze`.
+QString OhneGrenze(const QString& fehler, QStringList* grenze = nullptr) {
+  const QRegularExpression zeile(QStringLiteral(
+      "^spiralis-render: (frame \\d+: )?[0-9.]+ % of the (pixels|samples) reached the limit of -?\\d+$"));
+  QString rest;
+  for (const QString& z : fehler.split(QLatin1Char('\n'))) {
+    if (zeile.match(z).hasMatch()) {
+      if (grenze) *grenze << z;
+    } else {
+      rest += z + QLatin1Char('\n');
+    }
+  }
+  rest.chop(1);  // the split's last piece had no line end
+  return rest;
+}
 
 Lauf Starte(const QStringList& argumente, const QString& ordner,
             const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment(),
@@ -50,9 +69,10 @@ Lauf Starte(const QStringList& argumente, const QString& ordner,
   p.setProcessEnvironment(umgebung);
   p.start(programm, argumente);
   p.waitForFinished(60000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          QString::fromLocal8Bit(p.readAllStandardOutput()),
-          QString::fromLocal8Bit(p.readAllStandardError())};
+  Lauf lauf{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString(), {}};
+  lauf.fehler = OhneGrenze(QString::fromLocal8Bit(p.readAllStandardError()), &lauf.grenze);
+  return lauf;
 }
 
 uint32_t Lies32(const std::vector<uint8_t>& d, size_t o) {
@@ -1023,7 +1043,7 @@ TEST(SpiralisRender, StreamsIntoAPipe) {
     p.start(QStringLiteral(SPIRALIS_RENDER), {"--size", "123x45", name});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_EQ(OhneGrenze(QString::fromLocal8Bit(p.readAllStandardError())), QString());
     const QByteArray gelesen = p.readAllStandardOutput();
     const QString export_pfad = ordner.filePath("export." + QString::fromLatin1(endung));
     EXPECT_TRUE(OhneParametertext(gelesen) == Export(Start({}), {}, 123, 45, export_pfad));
@@ -1063,7 +1083,7 @@ TEST(SpiralisRender, WritesInPlaceWhereTheFolderTakesNoNewFile) {
   ::chmod(QFile::encodeName(fremd).constData(), 0755);
   if (root && p.error() == QProcess::FailedToStart) GTEST_SKIP() << "setpriv is missing";
   ASSERT_TRUE(gelaufen);
-  const QString fehler = QString::fromLocal8Bit(p.readAllStandardError());
+  const QString fehler = OhneGrenze(QString::fromLocal8Bit(p.readAllStandardError()));
   if (root && fehler.startsWith("setpriv:")) GTEST_SKIP() << fehler.toStdString();
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(fehler, QString());
@@ -1218,9 +1238,12 @@ TEST(SpiralisRender, ProgressLineIsClearedAtTheEnd) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(QFileInfo::exists(ordner.filePath("fertig.jpg")));
-  if (gezeigt.isEmpty()) GTEST_SKIP() << "the render took less than a second here";
+  // The picture's last word, on the share at the limit, comes once the line is cleared.
+  const QByteArray schluss = "spiralis-render: 100.00 % of the pixels reached the limit of 300000000\r\n";
+  ASSERT_TRUE(gezeigt.endsWith(schluss)) << gezeigt.toStdString();
+  if (gezeigt.size() == schluss.size()) GTEST_SKIP() << "the render took less than a second here";
   // Each line overwrites the one before; blanks over the longest one end it.
-  const QList<QByteArray> zeilen = gezeigt.split('\r');
+  const QList<QByteArray> zeilen = gezeigt.left(gezeigt.size() - schluss.size()).split('\r');
   ASSERT_GE(zeilen.size(), 3);
   EXPECT_TRUE(zeilen.front().isEmpty());
   // The one row is not done until the end; a report that races the end may already

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <mpfr.h>
@@ -65,6 +67,103 @@ TEST_P(TiefeStrasse, SameCountsWhateverTheThreadsAndBands) {
   }
   rechnen::SetzeKerne(0);
   EXPECT_EQ(eins, baender);
+}
+
+// The values the colourings read: the counts are Zaehlungen's, and the smooth counts and
+// distances do not depend on the vectors, the threads or the bands either.
+TEST_P(TiefeStrasse, ValuesKeepTheCountsWhateverTheVectors) {
+  const wahrheit::Tabellenansicht t = wahrheit::LiesAnsicht(GetParam());
+  if (t.nur_bench) GTEST_SKIP() << "its truth runs in bench/";
+  const Tiefraster raster(t.ansicht, t.modus, t.breite, t.hoehe);
+  const size_t pixel = size_t(t.breite) * size_t(t.hoehe);
+  const auto werte = [&](bool vektoren, int32_t band) {
+    std::vector<rechnen::Pixelwert> w(pixel);
+    for (int32_t z = 0; z < t.hoehe; z += band)
+      raster.Werte({w.data() + size_t(z) * size_t(t.breite), t.breite, z, std::min(band, t.hoehe - z)},
+                   vektoren);
+    return w;
+  };
+  const std::vector<rechnen::Pixelwert> mit = werte(true, t.hoehe);
+  const std::vector<int32_t> zaehlung = raster.Zaehlungen(0, t.hoehe);
+  rechnen::SetzeKerne(3);
+  const std::vector<rechnen::Pixelwert> ohne = werte(false, 5);
+  rechnen::SetzeKerne(0);
+  for (size_t k = 0; k < pixel; ++k) {
+    ASSERT_EQ(mit[k].n, zaehlung[k]) << k;
+    ASSERT_EQ(ohne[k].n, zaehlung[k]) << k;
+    if (zaehlung[k] >= t.ansicht.iterationen) continue;
+    // The same bits: each pixel takes the same steps and roundings in a vector as alone.
+    EXPECT_EQ(std::memcmp(&mit[k].glatt, &ohne[k].glatt, sizeof(float)), 0) << k;
+    EXPECT_EQ(std::memcmp(&mit[k].abstand, &ohne[k].abstand, sizeof(float)), 0) << k;
+    EXPECT_GT(mit[k].glatt, zaehlung[k] - 2.0f) << k;
+    EXPECT_LT(mit[k].glatt, zaehlung[k] + 4.0f) << k;
+    EXPECT_TRUE(mit[k].abstand >= 0) << k;
+  }
+}
+
+// Where both roads can draw a view, the deep road's smooth counts and distances are the
+// 80-bit road's for every pixel with the same count: the difference it iterates, the
+// derivative along the skipped stretches, the rebases and the further references carry
+// the same values as the plain orbit. Views of the double road (z^2, z^3), of 80-bit
+// differences (sin, Julia mode) and with a minibrot whose pixels rebase.
+TEST(TiefeStrasse, SmoothCountsAndDistancesAreThe80BitRoads) {
+  const struct {
+    const char* name;
+    rechnen::Modus modus;
+    long double mag_min, mag_max, imag_min, imag_max, mag_j = 0, imag_j = 0;
+    int32_t limit;
+  } faelle[] = {
+      {"z^2 seahorse valley", {}, -0.7436447860L, -0.7436447850L, 0.1318252530L, 0.1318252538L, 0, 0, 3000},
+      {"z^2 around the minibrot of period 3", {}, -1.76L, -1.74L, -0.008L, 0.008L, 0, 0, 2000},
+      {"z^3", {rechnen::Formel::hoch3}, -0.5913L, -0.5903L, 0.4655L, 0.4663L, 0, 0, 1000},
+      {"sin", {rechnen::Formel::sinus}, 1.04L, 1.06L, 0.29L, 0.305L, 0, 0, 200},
+      {"z^2 Julia", {rechnen::Formel::hoch2, true}, 0.3L, 0.3001L, 0.2L, 0.2001L, -0.8L, 0.156L, 800},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    rechnen::Ansicht a;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    a.mag_j = f.mag_j;
+    a.imag_j = f.imag_j;
+    a.iterationen = f.limit;
+    rechnen::tief::Tiefansicht t;
+    const auto text = [](long double v) {
+      char s[64];
+      std::snprintf(s, sizeof s, "%.25Lg", v);
+      return std::string(s);
+    };
+    t.mag_min = text(f.mag_min);
+    t.mag_max = text(f.mag_max);
+    t.imag_min = text(f.imag_min);
+    t.imag_max = text(f.imag_max);
+    t.mag_j = text(f.mag_j);
+    t.imag_j = text(f.imag_j);
+    t.iterationen = f.limit;
+    const int32_t b = 40, h = 32;
+    const rechnen::Raster walk(a, f.modus, b, h);
+    ASSERT_TRUE(walk.Aufgeloest());
+    std::vector<rechnen::Pixelwert> w80(size_t(b) * h), tief(size_t(b) * h);
+    walk.Werte({w80.data(), b, 0, h}, true);
+    Tiefraster(t, f.modus, b, h).Werte({tief.data(), b, 0, h});
+    int64_t gleich = 0, verglichen = 0;
+    for (size_t k = 0; k < w80.size(); ++k) {
+      if (w80[k].n != tief[k].n) continue;
+      ++gleich;
+      // The two grids differ in the last bits of each place, some 1e-16 pixels, which an
+      // orbit multiplies by its derivative, 1 / distance: pixels closer to the boundary
+      // than a thousandth of a pixel are chaos to both roads.
+      if (w80[k].n >= f.limit || !(w80[k].abstand > 1e-3f)) continue;
+      ++verglichen;
+      EXPECT_NEAR(tief[k].glatt, w80[k].glatt, 1e-3) << k;
+      EXPECT_NEAR(tief[k].abstand / w80[k].abstand, 1, 1e-3) << k << ": " << w80[k].abstand;
+    }
+    // The walk's grid and the deep road's differ in the last bits of each position.
+    EXPECT_GT(gleich, int64_t(w80.size()) * 9 / 10);
+    EXPECT_GT(verglichen, 100);
+  }
 }
 
 // A view whose middle pixel escapes first: the pixels that outlive it go on with further

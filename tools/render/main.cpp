@@ -1,17 +1,18 @@
 // spiralis-render: renders one view into a picture file from the command line, through
 // the same picture layer as the windowed program's export.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/bildtext.h"
@@ -76,27 +77,44 @@ render::Auftrag Bildauftrag(const render::Auftrag& a, int32_t k) {
 bilddatei::GemeinsameReferenz Gemeinsam(const render::Auftrag& a) {
   auto referenz = std::make_shared<std::shared_ptr<const rechnen::tief::Referenz>>();
   return [a, referenz]() {
+    // At the size of the samples, where each pixel takes several.
+    const int32_t n = bilddatei::Reich(&a.farbgebung) ? a.farbgebung.proben : 1;
     if (!*referenz)
-      *referenz = std::make_shared<const rechnen::tief::Referenz>(a.tiefansicht, a.modus,
-                                                                  a.breite, a.hoehe);
+      *referenz = std::make_shared<const rechnen::tief::Referenz>(
+          a.tiefansicht, a.modus, int32_t(std::min<int64_t>(int64_t(a.breite) * n, INT32_MAX)),
+          int32_t(std::min<int64_t>(int64_t(a.hoehe) * n, INT32_MAX)));
     return *referenz;
   };
 }
 
-// The share of a deep picture's pixels that went on with further references, where any
-// did.
-void MeldeNachreferenzen(const rechnen::tief::Tiefraster::Nachbericht& b, int64_t pixel) {
-  if (pixel <= 0 || b.pixel <= 0) return;
-  std::fprintf(stderr, "spiralis-render: deep road: %.2f %% of the pixels on %lld further references\n",
-               100.0 * double(b.pixel) / double(pixel), static_cast<long long>(b.referenzen));
+// What a picture's render tells, on standard error once the picture is written: the
+// share of its pixels that reached the limit (a picture of nothing but the limit is
+// where a higher one is wanted), and on the deep road the share that went on with further
+// references, where any did. `vor` names the frame of a movie, whose progress line on a
+// terminal is cleared first.
+void MeldeBild(const bilddatei::Bildbericht& b, int32_t limit, const std::string& vor = {}) {
+  if (b.pixel <= 0) return;
+  if (!vor.empty() && isatty(STDERR_FILENO)) std::fprintf(stderr, "\r%70s\r", "");
+  std::fprintf(stderr, "spiralis-render: %s%.2f %% of the %s reached the limit of %d\n",
+               vor.c_str(), 100.0 * double(b.am_limit) / double(b.pixel),
+               b.proben > 1 ? "samples" : "pixels", int(limit));
+  if (b.tief && b.nach.pixel > 0)
+    std::fprintf(stderr,
+                 "spiralis-render: %sdeep road: %.2f %% of the pixels on %lld further references\n",
+                 vor.c_str(), 100.0 * double(b.nach.pixel) / double(b.pixel),
+                 static_cast<long long>(b.nach.referenzen));
 }
+
+std::string Bildvorsatz(int32_t k) { return "frame " + std::to_string(k) + ": "; }
 
 // On a terminal: the frame being rendered, and from the second frame on, the time the
 // rest of the run's frames will take at the pace of those before.
 class Filmanzeige {
  public:
   Filmanzeige(int32_t bilder, int32_t zu_rendern)
-      : zeigen_(isatty(STDERR_FILENO) != 0), bilder_(bilder), offen_(zu_rendern),
+      : zeigen_(isatty(STDERR_FILENO) != 0),
+        bilder_(bilder),
+        offen_(zu_rendern),
         anfang_(std::chrono::steady_clock::now()) {}
   ~Filmanzeige() {
     if (zeigen_) std::fprintf(stderr, "\r%70s\r", "");
@@ -120,7 +138,8 @@ class Filmanzeige {
           std::snprintf(text, sizeof text, ", %ld min %02ld s left", s / 60, s % 60);
         rest = text;
       }
-      std::fprintf(stderr, "\rspiralis-render: frame %d of %d%s ", int(k), int(bilder_), rest.c_str());
+      std::fprintf(stderr, "\rspiralis-render: frame %d of %d%s ", int(k), int(bilder_),
+                   rest.c_str());
     }
     ++fertig_;
   }
@@ -168,8 +187,9 @@ int Film(const render::Auftrag& a) {
     if (a.format == bilddatei::Format::Bitmap) continue;
     if (TextDerDatei(name) == Bildtext(Bildauftrag(a, k))) continue;
     if (!a.erneuern) {
-      Melde(name + ": made with other settings than this run's; delete the movie's frames, or "
-                   "give --redo-mismatched to render such frames again");
+      Melde(name +
+            ": made with other settings than this run's; delete the movie's frames, or "
+            "give --redo-mismatched to render such frames again");
       return 2;
     }
     zu_rendern.push_back(k);
@@ -178,9 +198,12 @@ int Film(const render::Auftrag& a) {
   for (const int32_t k : zu_rendern) {
     const render::Auftrag bild = Bildauftrag(a, k);
     anzeige.Bild(k);
-    bilddatei::SchreibeAnsicht(Bildname(a.ausgabe, k), a.format, bild.ansicht, bild.tiefansicht,
-                               a.modus, a.breite, a.hoehe, a.weg, {}, {}, gemeinsam, 0,
-                               Bildtext(bild));
+    bilddatei::Bildbericht bericht;
+    bilddatei::SchreibeAnsicht(
+        Bildname(a.ausgabe, k), a.format, bild.ansicht, bild.tiefansicht, a.modus, a.breite,
+        a.hoehe, a.weg, {}, {}, gemeinsam, 0, Bildtext(bild),
+        [&](const bilddatei::Bildbericht& b) { bericht = b; }, &a.farbgebung);
+    MeldeBild(bericht, a.ansicht.iterationen, Bildvorsatz(k));
   }
   return 0;
 }
@@ -193,8 +216,13 @@ int Video(const render::Auftrag& a) {
       a.video, a.breite, a.hoehe, a.bildrate, a.letztes - a.erstes + 1, [&](int32_t i) {
         const render::Auftrag bild = Bildauftrag(a, a.erstes + i);
         anzeige.Bild(a.erstes + i);
-        return bilddatei::Ansichtszeichner(bild.ansicht, bild.tiefansicht, a.modus, a.breite,
-                                           a.hoehe, a.weg, {}, gemeinsam);
+        const int32_t k = a.erstes + i;
+        return bilddatei::Ansichtszeichner(
+            bild.ansicht, bild.tiefansicht, a.modus, a.breite, a.hoehe, a.weg, {}, gemeinsam,
+            [k, limit = a.ansicht.iterationen](const bilddatei::Bildbericht& b) {
+              MeldeBild(b, limit, Bildvorsatz(k));
+            },
+            &a.farbgebung);
       });
   return 0;
 }
@@ -224,24 +252,32 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const std::string& hinweis : befehl.hinweise) Melde(hinweis);
-  const render::Auftrag& a = befehl.auftrag;
+  render::Auftrag& a = befehl.auftrag;
   try {
+    if (a.grenze_auto) {
+      rechnen::SetzeKerne(a.kerne);
+      const bilddatei::Grenzwahl w =
+          bilddatei::WaehleGrenze(a.ansicht, a.tiefansicht, a.modus, a.breite, a.hoehe, a.weg);
+      a.ansicht.iterationen = a.tiefansicht.iterationen = w.grenze;
+      Melde("--iterations auto: the limit is " + std::to_string(w.grenze) + " (" + w.grund + ")");
+    }
     // The settings first: a run that fails still leaves the file that repeats it.
     if (!a.parameterdatei.empty())
-      bilddatei::SchreibeDatei(a.parameterdatei,
-                               bilddatei::ParameterText(render::AlsParameter(a)));
+      bilddatei::SchreibeDatei(a.parameterdatei, bilddatei::ParameterText(render::AlsParameter(a)));
     rechnen::SetzeKerne(a.kerne);
     if (!a.video.empty()) return Video(a);
     if (a.ausgabe.empty()) return 0;
     if (a.bilder > 0) return Film(a);
-    render::Fortschritt fortschritt(a.hoehe, isatty(STDERR_FILENO) ? stderr : nullptr);
-    bilddatei::SchreibeAnsicht(
-        a.ausgabe, a.format, a.ansicht, a.tiefansicht, a.modus, a.breite, a.hoehe, a.weg,
-        [&](int64_t fertig) { fortschritt.Melde(fertig); },
-        [&](int64_t fertig, int64_t gesamt) { fortschritt.MeldeReferenz(fertig, gesamt); }, {},
-        0, Bildtext(a), [&](const rechnen::tief::Tiefraster::Nachbericht& b) {
-          MeldeNachreferenzen(b, int64_t(a.breite) * a.hoehe);
-        });
+    bilddatei::Bildbericht bericht;
+    {
+      render::Fortschritt fortschritt(a.hoehe, isatty(STDERR_FILENO) ? stderr : nullptr);
+      bilddatei::SchreibeAnsicht(
+          a.ausgabe, a.format, a.ansicht, a.tiefansicht, a.modus, a.breite, a.hoehe, a.weg,
+          [&](int64_t fertig) { fortschritt.Melde(fertig); },
+          [&](int64_t fertig, int64_t gesamt) { fortschritt.MeldeReferenz(fertig, gesamt); }, {}, 0,
+          Bildtext(a), [&](const bilddatei::Bildbericht& b) { bericht = b; }, &a.farbgebung);
+    }
+    MeldeBild(bericht, a.ansicht.iterationen);
   } catch (const std::bad_alloc&) {
     Melde("Out of memory");
     return 1;

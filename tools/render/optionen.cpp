@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -97,11 +97,15 @@ int32_t Ganzzahl(const std::string& option, const std::string& text, int32_t min
 }
 
 int32_t Seite(const std::string& text) {
-  const bool nur_ziffern =
-      !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool nur_ziffern = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
   if (!nur_ziffern) Falsch("--size", "expects WIDTHxHEIGHT in pixels, e.g. 500x500");
   return Ganzzahl("--size", text, 1, 2147483647);
 }
+
+// A gradient file's colours as the parameter text keeps them.
+std::string Verlaufsdatei(const std::string& option, const std::string& pfad);
 
 // What the options set, before the start view fills in the rest.
 struct Eingabe {
@@ -114,11 +118,28 @@ struct Eingabe {
   std::optional<std::string> bildrate;
   // A location file without Iterations: the limit used is said.
   std::optional<std::string> ort_ohne_grenze;
+  // --iterations auto: the limit is chosen from the view once the rest is known.
+  bool grenze_auto = false;
+  // The colouring as text, from a parameter file and the options, and the option that
+  // set each setting of a gradient (for the message where no gradient goes with it).
+  bilddatei::Farbtext farbe;
+  std::string verlaufsoption;
 };
 
+// A colouring option's value checked by `lies` (which throws rechnen::Fehler), kept as
+// its text.
+template <class Leser>
+std::string Gepruefte(const std::string& option, const std::string& wert, Leser lies) {
+  try {
+    lies(wert);
+  } catch (const Fehler& f) {
+    Falsch(option, f.what());
+  }
+  return wert;
+}
+
 // A frame range "A:B", both frames included.
-void LiesBereich(const std::string& option, const std::string& text, int32_t bilder,
-                 Auftrag& a) {
+void LiesBereich(const std::string& option, const std::string& text, int32_t bilder, Auftrag& a) {
   const size_t d = text.find(':');
   const auto zahl = [&](const std::string& t) {
     if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -133,7 +154,8 @@ void LiesBereich(const std::string& option, const std::string& text, int32_t bil
                        std::to_string(a.letztes));
   if (a.letztes >= bilder)
     Falsch(option, "frame " + std::to_string(a.letztes) + " lies outside the movie's " +
-                       std::to_string(bilder) + " frames (0 to " + std::to_string(bilder - 1) + ")");
+                       std::to_string(bilder) + " frames (0 to " + std::to_string(bilder - 1) +
+                       ")");
 }
 
 // --deep and --walk: one road, asked for once.
@@ -183,9 +205,12 @@ const std::vector<Option>& Optionen() {
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.ansicht = Zahlen(o, w, 4, &e.ansicht_text);
        }},
-      {"iterations", "N", "iteration limit (default 50)",
+      {"iterations", "N|auto",
+       "iteration limit (default 50); auto chooses one from\n"
+       "the view (see below)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
-         e.iterationen = Ganzzahl(o, w, INT32_MIN, INT32_MAX);
+         e.grenze_auto = w == "auto";
+         if (!e.grenze_auto) e.iterationen = Ganzzahl(o, w, INT32_MIN, INT32_MAX);
        }},
       {"scheme", bilddatei::Schemanamen("|"),
        "colour scheme (default " + std::string(bilddatei::Schemaname(Farbschema::Feuer)) + ")",
@@ -197,6 +222,64 @@ const std::vector<Option>& Optionen() {
            "\n(default: the value the program starts with)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.zufall = Ganzzahl(o, w, 1, ZufallMax);
+       }},
+      {"palette", rechnen::Verlaufsnamen("|"),
+       "colour by a built-in gradient cycled by the smooth\n"
+       "iteration count instead of a scheme",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.palette = Gepruefte(o, w, bilddatei::LiesPalette);
+         e.farbe.gradient.reset();
+       }},
+      {"gradient", "FILE",
+       "the same with the gradient of a file: one colour a\n"
+       "line as #RRGGBB, \"# \" starts a comment",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.gradient = Verlaufsdatei(o, w);
+         e.farbe.palette.reset();
+       }},
+      {"cycle", "N", "iterations per cycle of the gradient (default 64)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.zyklus = Gepruefte(o, w, bilddatei::LiesZyklus);
+         e.verlaufsoption = o;
+       }},
+      {"offset", "X", "where the cycle starts, in cycles (default 0)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.versatz = Gepruefte(o, w, bilddatei::LiesVersatz);
+         e.verlaufsoption = o;
+       }},
+      {"scaling", "linear|sqrt|log", "the count's scale along the gradient (default linear)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.skalierung = Gepruefte(o, w, bilddatei::LiesSkalierung);
+         e.verlaufsoption = o;
+       }},
+      {"smooth", "on|off",
+       "the gradient by the smooth count or by whole counts\n"
+       "(default on)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         if (w != "on" && w != "off") Falsch(o, "'" + w + "' is none of on, off");
+         e.farbe.glatt = w == "on";
+         e.verlaufsoption = o;
+       }},
+      {"auto-range", "fixed|range|histogram",
+       "fixed: the cycle in absolute iterations (the same\n"
+       "colours in every frame of a movie); range: the\n"
+       "picture's own counts spread over one cycle;\n"
+       "histogram: histogram equalisation (default fixed)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.bereich = Gepruefte(o, w, bilddatei::LiesBereichsart);
+         e.verlaufsoption = o;
+       }},
+      {"distance", "W",
+       "darken the pixels within W pixels of the set's\n"
+       "boundary by the distance estimate (default 0: off)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.abstand = Gepruefte(o, w, bilddatei::LiesAbstand);
+       }},
+      {"supersample", "N",
+       "N x N samples a pixel, averaged in linear light,\n"
+       "1 to 16 (default 1)",
+       [](Eingabe& e, const std::string& o, const std::string& w) {
+         e.farbe.proben = Gepruefte(o, w, bilddatei::LiesProben);
        }},
       {"size", "WxH", "picture size in pixels (default 500x500)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
@@ -210,9 +293,13 @@ const std::vector<Option>& Optionen() {
          e.befehl.auftrag.kerne = Ganzzahl(o, w, 1, 1024);
        }},
       {"deep", "", "draw on the deep road whatever the view's depth",
-       [](Eingabe& e, const std::string& o, const std::string&) { SetzeWeg(e, o, bilddatei::Weg::Tief); }},
+       [](Eingabe& e, const std::string& o, const std::string&) {
+         SetzeWeg(e, o, bilddatei::Weg::Tief);
+       }},
       {"walk", "", "draw with the 80-bit walk whatever the view's depth",
-       [](Eingabe& e, const std::string& o, const std::string&) { SetzeWeg(e, o, bilddatei::Weg::Walk); }},
+       [](Eingabe& e, const std::string& o, const std::string&) {
+         SetzeWeg(e, o, bilddatei::Weg::Walk);
+       }},
       {"params", "FILE",
        "read every setting from a parameter file, or from a\n"
        "PNG or JPEG picture this program wrote; options\n"
@@ -240,7 +327,9 @@ const std::vector<Option>& Optionen() {
        "with --frames: render again the frames already there\n"
        "that a run with other settings made (without it\n"
        "such a movie stops before rendering)",
-       [](Eingabe& e, const std::string&, const std::string&) { e.befehl.auftrag.erneuern = true; }},
+       [](Eingabe& e, const std::string&, const std::string&) {
+         e.befehl.auftrag.erneuern = true;
+       }},
       {"video", "FILE.mp4",
        "pipe the movie's frames into ffmpeg, which makes the\n"
        "H.264 video FILE.mp4, instead of writing PNG frames",
@@ -257,9 +346,13 @@ const std::vector<Option>& Optionen() {
          e.bildrate = w;
        }},
       {"help", "", "show this text and exit",
-       [](Eingabe& e, const std::string&, const std::string&) { e.befehl.art = Befehl::Art::Hilfe; }},
+       [](Eingabe& e, const std::string&, const std::string&) {
+         e.befehl.art = Befehl::Art::Hilfe;
+       }},
       {"version", "", "show the version and exit",
-       [](Eingabe& e, const std::string&, const std::string&) { e.befehl.art = Befehl::Art::Version; }},
+       [](Eingabe& e, const std::string&, const std::string&) {
+         e.befehl.art = Befehl::Art::Version;
+       }},
   };
   return optionen;
 }
@@ -289,9 +382,9 @@ std::vector<std::string> Passende(const std::string& anfang) {
 // An argument getopt_long did not take: its name without a value.
 [[noreturn]] void Unbekannt(const std::string& argument) {
   const std::string name = argument.substr(0, argument.find('='));
-  const std::vector<std::string> passende =
-      name.size() > 2 && name.compare(0, 2, "--") == 0 ? Passende(name.substr(2))
-                                                       : std::vector<std::string>{};
+  const std::vector<std::string> passende = name.size() > 2 && name.compare(0, 2, "--") == 0
+                                                ? Passende(name.substr(2))
+                                                : std::vector<std::string>{};
   if (passende.size() > 1) {
     std::string liste;
     for (const std::string& p : passende) liste += (liste.empty() ? "" : ", ") + p;
@@ -385,6 +478,24 @@ std::string Dateiinhalt(const std::string& option, const std::string& pfad) {
   return inhalt;
 }
 
+// A gradient file is small: some thousand colours at most.
+constexpr size_t Verlaufsgrenze = size_t(1) << 20;
+
+}  // namespace
+
+namespace {
+
+std::string Verlaufsdatei(const std::string& option, const std::string& pfad) {
+  const std::string inhalt = Dateiinhalt(option, pfad);
+  if (inhalt.size() > Verlaufsgrenze)
+    Falsch(option, "\"" + pfad + "\" is larger than 1 MB, more than a gradient file holds");
+  try {
+    return rechnen::VerlaufText(rechnen::LiesVerlauf(inhalt, pfad));
+  } catch (const Fehler& f) {
+    Falsch(option, f.what());
+  }
+}
+
 // The settings of a parameter file (or of the text a picture carries) as if they had
 // been given as options; each message names the file and the key.
 void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& quelle) {
@@ -401,7 +512,8 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
                       p.ansicht->imag_max};
     e.ansicht = Werte(name("view"), e.ansicht_text);
   }
-  if (p.iterationen) e.iterationen = Ganzzahl(name("iterations"), *p.iterationen, INT32_MIN, INT32_MAX);
+  if (p.iterationen)
+    e.iterationen = Ganzzahl(name("iterations"), *p.iterationen, INT32_MIN, INT32_MAX);
   if (p.zufall) e.zufall = Ganzzahl(name("random_base"), *p.zufall, 1, ZufallMax);
   if (p.breite) a.breite = Ganzzahl(name("width"), *p.breite, 1, 2147483647);
   if (p.hoehe) a.hoehe = Ganzzahl(name("height"), *p.hoehe, 1, 2147483647);
@@ -411,6 +523,10 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
     e.start_text = {p.startansicht->mag_min, p.startansicht->mag_max, p.startansicht->imag_min,
                     p.startansicht->imag_max};
     Werte(name("movie.start"), e.start_text);
+  }
+  if (p.farbe) {
+    e.farbe = *p.farbe;
+    e.verlaufsoption = name("colouring");
   }
 }
 
@@ -481,6 +597,7 @@ bilddatei::Parameter AlsParameter(const Auftrag& a) {
   p.zufall = std::to_string(a.ansicht.zufall);
   p.breite = std::to_string(a.breite);
   p.hoehe = std::to_string(a.hoehe);
+  if (bilddatei::Reich(&a.farbgebung)) p.farbe = bilddatei::AlsFarbtext(a.farbgebung);
   if (a.bilder > 0) {
     p.bilder = std::to_string(a.bilder);
     p.bildrate = a.bildrate;
@@ -540,7 +657,8 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     Eingabe groesse;
     for (const auto& [o, wert] : gegeben)
       if (o->name == "size") o->setzen(groesse, "--size", wert);
-    LiesParameterdatei(e, *parameterdatei, groesse.befehl.auftrag.breite, groesse.befehl.auftrag.hoehe);
+    LiesParameterdatei(e, *parameterdatei, groesse.befehl.auftrag.breite,
+                       groesse.befehl.auftrag.hoehe);
   }
   for (const auto& [o, wert] : gegeben) o->setzen(e, "--" + o->name, wert);
   Auftrag& a = e.befehl.auftrag;
@@ -548,8 +666,9 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     throw Argumentfehler{"OUTPUT: no output file given (see --help)"};
   if (dateien.size() > 1) throw Argumentfehler{"OUTPUT: only one output file may be given"};
   if (!dateien.empty() && !a.video.empty())
-    throw Argumentfehler{"OUTPUT: --video writes the movie's frames into the video; no "
-                         "picture name goes beside it"};
+    throw Argumentfehler{
+        "OUTPUT: --video writes the movie's frames into the video; no "
+        "picture name goes beside it"};
 
   if (!dateien.empty()) a.ausgabe = dateien.front();
   a.format = bilddatei::FormatFuerName(a.ausgabe);
@@ -566,11 +685,23 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     a.ansicht.imag_min = (*e.ansicht)[2];
     a.ansicht.imag_max = (*e.ansicht)[3];
   }
-  if (e.iterationen) a.ansicht.iterationen = *e.iterationen;
+  if (e.iterationen)
+    a.ansicht.iterationen = *e.iterationen;
   else if (e.ort_ohne_grenze)
     e.befehl.hinweise.push_back(*e.ort_ohne_grenze + ": no Iterations: the limit is " +
-                                std::to_string(a.ansicht.iterationen) + " (--iterations sets another)");
+                                std::to_string(a.ansicht.iterationen) +
+                                " (--iterations sets another)");
   if (e.zufall) a.ansicht.zufall = *e.zufall;
+  a.grenze_auto = e.grenze_auto;
+
+  const bilddatei::Farbtext& f = e.farbe;
+  if (!f.palette && !f.gradient && (f.zyklus || f.versatz || f.skalierung || f.glatt || f.bereich))
+    Falsch(e.verlaufsoption, "needs a gradient (--palette or --gradient)");
+  try {
+    a.farbgebung = bilddatei::AlsFarbgebung(f);
+  } catch (const Fehler& fehler) {
+    Falsch("--params", fehler.what());
+  }
 
   rechnen::tief::Tiefansicht& t = a.tiefansicht;
   t.mag_min = Mit(e.ansicht_text, 0, a.ansicht.mag_min);

@@ -23,7 +23,7 @@ struct Auftrag {
   rechnen::Modus modus;
   int32_t breite = 500;
   int32_t hoehe = 500;
-  int kerne = 0;  // all
+  int kerne = 0;        // all
   std::string ausgabe;  // empty: only the parameter file is written
   bilddatei::Format format = bilddatei::Format::Jpeg;
   std::string parameterdatei;  // --write-params
@@ -40,6 +40,10 @@ struct Auftrag {
   // picture files.
   std::string video;
   std::string bildrate = "25";
+  // The colouring beyond the scheme (none: the scheme alone, as ever).
+  rechnen::Farbgebung farbgebung;
+  // --iterations auto: main chooses the limit from the view before anything is written.
+  bool grenze_auto = false;
 };
 
 struct Befehl {

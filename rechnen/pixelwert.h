@@ -1,0 +1,144 @@
+// A pixel's result beyond its count: the smooth count and the distance estimate, and the
+// orbit's follow-up past the escape circle that both roads use to get them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "formeln.h"
+#include "modus.h"
+
+namespace rechnen {
+
+// What a pixel's orbit gives. The count is the walk's and never changes with the rest.
+struct Pixelwert {
+  int32_t n = 0;      // iterations until the orbit left the disc of radius 2; >= limit:
+                      // it never did; < 0: the pixel was not reached (it stays white)
+  float glatt = 0;    // the smooth count, continuous across the bands of n (n < limit)
+  float abstand = 0;  // the distance to the set's boundary in pixel spacings; +inf where
+                      // not asked for, 0 or NaN on the boundary
+};
+
+// The radius the follow-up runs to: |z|^grad then dwarfs c, so that ln|z| grows by the
+// degree from step to step and the smooth count no longer depends on where the orbit
+// crossed radius 2.
+inline constexpr long double GrosserRadius = 65536;
+// Steps past radius 2 at most (z^2 needs about four from 2 to 2^16).
+inline constexpr int NachlaufSchritte = 32;
+
+// The derivative of the orbit by the pixel's position: dz/dk, where c (or z_0 in Julia
+// mode) moves by k pixel spacings s. It starts at s and takes f'(z) D (+ s outside Julia
+// mode) each step; its size at the end gives the distance estimate in pixels without
+// ever holding 1/s. Doubles, beside an 80-bit orbit, run on the vector unit while the x87
+// unit is busy with z.
+template <Formel F, bool Julia>
+[[gnu::always_inline]] inline void AbleitungsSchritt(long double zr_l, long double zi_l, double& dr,
+                                                     double& di, double s) {
+  const double zr = double(zr_l), zi = double(zi_l);
+  double ar, ai;  // f'(z)
+  if constexpr (F == Formel::hoch2) {
+    ar = 2 * zr;
+    ai = 2 * zi;
+  } else if constexpr (F == Formel::hoch3) {
+    ar = 3 * (zr * zr - zi * zi);
+    ai = 6 * zr * zi;
+  } else if constexpr (F == Formel::hoch4) {
+    const double qr = zr * zr - zi * zi, qi = 2 * zr * zi;
+    ar = 4 * (qr * zr - qi * zi);
+    ai = 4 * (qr * zi + qi * zr);
+  } else {
+    const double ch = std::cosh(zi), sh = std::sinh(zi);
+    if constexpr (F == Formel::sinus) {
+      ar = std::cos(zr) * ch;
+      ai = -std::sin(zr) * sh;
+    } else {
+      ar = -std::sin(zr) * ch;
+      ai = -std::cos(zr) * sh;
+    }
+  }
+  const double nr = ar * dr - ai * di, ni = ar * di + ai * dr;
+  dr = Julia ? nr : nr + s;
+  di = ni;
+}
+
+// What the 80-bit kernels carry beside z: with `Ableitung` the derivative, and in every
+// case the z where the orbit stopped.
+template <Formel F, bool Julia, bool Ableitung>
+struct Zusatz {
+  double dr = 0, di = 0, s = 0;
+  long double zr = 0, zi = 0;
+  [[gnu::always_inline]] void Vor(long double r, long double i) {
+    if constexpr (Ableitung) AbleitungsSchritt<F, Julia>(r, i, dr, di, s);
+  }
+  [[gnu::always_inline]] void Ende(long double r, long double i) {
+    zr = r;
+    zi = i;
+  }
+};
+
+// The smooth count and the distance estimate of an orbit that left the disc of radius 2
+// at count n with z there (and, with `ableitung`, the derivative dz/dk there): it is
+// followed in 80-bit numbers to GrosserRadius, where N + 1 - log_d(ln|z_N| / ln 2)
+// changes by nothing from one step to the next (d the degree), and the distance is
+// |z| ln|z| / |dz/dk|. Sine and cosine need not grow past radius 2 at all (they stay
+// bounded on the real axis): their fraction comes from the one step after the escape,
+// with d the growth of ln|z| over it, and stays between n and n + 1.
+template <Formel F, bool Julia>
+Pixelwert Nachlauf(int32_t n, long double zr, long double zi, long double cr, long double ci,
+                   bool ableitung, double dr, double di, double s) {
+  Pixelwert w;
+  w.n = n;
+  long double b = zr * zr + zi * zi;
+  int32_t k = n;
+  constexpr bool potenz = F == Formel::hoch2 || F == Formel::hoch3 || F == Formel::hoch4;
+  const int schritte = potenz ? NachlaufSchritte : 1;
+  const long double ln_n = std::log(b) / 2;
+  for (int j = 0; j < schritte && b < GrosserRadius * GrosserRadius; ++j) {
+    long double nr = zr, ni = zi;
+    double ndr = dr, ndi = di;
+    if (ableitung) AbleitungsSchritt<F, Julia>(zr, zi, ndr, ndi, s);
+    Weiter<F, Julia>(nr, ni, cr, ci, cr, ci);
+    const long double nb = nr * nr + ni * ni;
+    // Sine and cosine overflow within a step or two of a large radius, or fall back
+    // inside: stop before.
+    if (!std::isfinite(nb) || !std::isfinite(ndr) || !std::isfinite(ndi) || !(nb > b)) break;
+    zr = nr;
+    zi = ni;
+    dr = ndr;
+    di = ndi;
+    b = nb;
+    ++k;
+  }
+  const long double ln_z = std::log(b) / 2;
+  if constexpr (potenz) {
+    const long double grad = F == Formel::hoch2 ? 2 : F == Formel::hoch3 ? 3 : 4;
+    w.glatt = ln_z > 0 && std::isfinite(ln_z)
+                  ? float(k + 1 - std::log(ln_z / std::log(2.0L)) / std::log(grad))
+                  : float(n);
+  } else {
+    const long double grad =
+        k > n && ln_n > 0 ? std::fmin(std::fmax(ln_z / ln_n, 1.5L), 64.0L) : 1.5L;
+    const long double anteil =
+        std::log(std::fmax(ln_n, std::log(2.0L)) / std::log(2.0L)) / std::log(grad);
+    w.glatt = float(n + 1 - std::fmin(std::fmax(anteil, 0.0L), 1.0L));
+  }
+  if (ableitung) {
+    const long double betrag_d = std::hypot((long double)dr, (long double)di);
+    w.abstand = float(std::sqrt(b) * ln_z / betrag_d);
+  } else {
+    w.abstand = std::numeric_limits<float>::infinity();
+  }
+  return w;
+}
+
+// Where a picture's values go: rows [erste_zeile, erste_zeile + anzahl_zeilen), row
+// erste_zeile + k at speicher + k * schritt.
+struct Wertziel {
+  Pixelwert* speicher = nullptr;
+  std::ptrdiff_t schritt = 0;
+  int32_t erste_zeile = 0;
+  int32_t anzahl_zeilen = 0;
+};
+
+}  // namespace rechnen
