@@ -55,6 +55,32 @@ BENCHMARK(Kodieren)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A picture coloured by a gradient with N x N samples a pixel, against one sample
+// (Proben/1): the samples' cost beside their count. Seahorse valley, 200 x 200, limit
+// 1000, all cores.
+void Proben(benchmark::State& state) {
+  rechnen::Modus modus;
+  rechnen::Ansicht ansicht = rechnen::Startansicht(modus);
+  ansicht.mag_min = -0.75L;
+  ansicht.mag_max = -0.74L;
+  ansicht.imag_min = 0.095L;
+  ansicht.imag_max = 0.105L;
+  ansicht.iterationen = 1000;
+  rechnen::tief::Tiefansicht tief;
+  rechnen::Farbgebung g;
+  g.verlauf = *rechnen::EingebauterVerlauf("klassisch");
+  g.verlaufname = "klassisch";
+  g.proben = int32_t(state.range(0));
+  constexpr int32_t seite = 200;
+  std::vector<uint32_t> pixel(size_t(seite) * seite);
+  for (auto _ : state) {
+    bilddatei::Ansichtszeichner(ansicht, tief, modus, seite, seite, bilddatei::Weg::Walk, {}, {},
+                                {}, &g)(pixel.data(), seite, 0, seite);
+    benchmark::DoNotOptimize(pixel.data());
+  }
+}
+BENCHMARK(Proben)->ArgName("n")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

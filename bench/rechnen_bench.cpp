@@ -54,7 +54,9 @@ Fall Julia() {
   return fall;
 }
 
-enum class Art { Grundlinie, Berechnen, Bitmap, Mehrfach };
+// Werte: the values the colourings read (counts, smooth counts and, with Abstand, the
+// distance estimate), against Berechnen's colours of the counts alone.
+enum class Art { Grundlinie, Berechnen, Bitmap, Mehrfach, Werte, WerteAbstand };
 
 // kerne 0: all cores.
 template <Art A, class B>
@@ -65,9 +67,13 @@ void Lauf(benchmark::State& state, Fall fall, int kerne) {
       grundlinie::Berechnen(fall.ansicht, fall.modus, Seite, Seite, zaehlbild);
   SetzeKerne(kerne);
   B bild;
+  std::vector<Pixelwert> werte(size_t(Seite) * Seite);
   for (auto _ : state) {
     if constexpr (A == Art::Grundlinie) {
       grundlinie::Berechnen(fall.ansicht, fall.modus, Seite, Seite, bild);
+    } else if constexpr (A == Art::Werte || A == Art::WerteAbstand) {
+      const Raster raster(fall.ansicht, fall.modus, Seite, Seite);
+      raster.Werte({werte.data(), Seite, 0, Seite}, A == Art::WerteAbstand);
     } else if constexpr (A == Art::Mehrfach) {
       // The render driver's multi-pass rendering: a tenth, a ninth, ... of the size.
       for (int32_t n = 10; n >= 1; --n) Berechnen(fall.ansicht, fall.modus, Seite / n, Seite / n, bild);
@@ -146,6 +152,8 @@ int main(int argc, char** argv) {
   for (const auto& a : ansichten) {
     Registriere<Art::Berechnen>("Berechnen", a.name, a.fall);
     Registriere<Art::Grundlinie>("Grundlinie", a.name, a.fall);
+    Registriere<Art::Werte>("Werte", a.name, a.fall);
+    Registriere<Art::WerteAbstand>("WerteAbstand", a.name, a.fall);
     const Fall f = a.fall();
     if (f.modus.formel == Formel::hoch2 && !f.modus.julia)
       benchmark::RegisterBenchmark((std::string("CSchleife/") + a.name).c_str(),

@@ -89,6 +89,21 @@ void Tief(benchmark::State& state, const wahrheit::Tabellenansicht& t, bool naeh
       benchmark::Counter(double(schritte), benchmark::Counter::kAvgIterations);
 }
 
+// The pixels alone, against reference orbits made once: their counts, or their values
+// (counts, smooth counts and distance estimates, the derivative carried along).
+void Pixel(benchmark::State& state, const wahrheit::Tabellenansicht& t, bool werte) {
+  const rechnen::tief::Tiefraster raster(t.ansicht, t.modus, t.breite, t.hoehe);
+  std::vector<rechnen::Pixelwert> w(size_t(t.breite) * size_t(t.hoehe));
+  for (auto _ : state) {
+    if (werte)
+      raster.Werte({w.data(), t.breite, 0, t.hoehe});
+    else
+      benchmark::DoNotOptimize(raster.Zaehlungen(0, t.hoehe));
+    benchmark::ClobberMemory();
+  }
+  state.counters["Pixel"] = double(t.breite) * t.hoehe;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +120,12 @@ int main(int argc, char** argv) {
   try {
     for (const std::filesystem::path pfad : wahrheit::Ansichtsdateien(SPIRALIS_TIEF_ANSICHTEN)) {
       const wahrheit::Tabellenansicht t = wahrheit::LiesAnsicht(pfad.string());
+      for (const bool werte : {false, true})
+        benchmark::RegisterBenchmark(
+            ("Tief/Pixel/" + pfad.stem().string() + (werte ? "/Werte" : "/Zaehlungen")).c_str(),
+            Pixel, t, werte)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
       for (const bool naeherung : {true, false})
         benchmark::RegisterBenchmark(
             ("Tief/Ansicht/" + pfad.stem().string() + (naeherung ? "/BLA" : "/jeder_Schritt"))

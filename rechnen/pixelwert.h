@@ -85,24 +85,51 @@ struct Zusatz {
 // bounded on the real axis): their fraction comes from the one step after the escape,
 // with d the growth of ln|z| over it, and stays between n and n + 1.
 template <Formel F, bool Julia>
-Pixelwert Nachlauf(int32_t n, long double zr, long double zi, long double cr, long double ci,
-                   bool ableitung, double dr, double di, double s) {
+Pixelwert Nachlauf(int32_t n, long double zr_l, long double zi_l, long double cr_l,
+                   long double ci_l, bool ableitung, double dr, double di, double s) {
   Pixelwert w;
   w.n = n;
-  long double b = zr * zr + zi * zi;
+  // In doubles from here on: past radius 2 the orbit's last bits no longer move the
+  // fraction, and the 80-bit unit's steps and logarithms cost several times theirs, once
+  // for every pixel.
+  double zr = double(zr_l), zi = double(zi_l);
+  const double cr = double(cr_l), ci = double(ci_l);
+  double b = zr * zr + zi * zi;
   int32_t k = n;
   constexpr bool potenz = F == Formel::hoch2 || F == Formel::hoch3 || F == Formel::hoch4;
-  const int schritte = potenz ? NachlaufSchritte : 1;
-  const long double ln_n = std::log(b) / 2;
-  for (int j = 0; j < schritte && b < GrosserRadius * GrosserRadius; ++j) {
-    long double nr = zr, ni = zi;
+  constexpr int schritte = potenz ? NachlaufSchritte : 1;
+  constexpr double Gross = double(GrosserRadius * GrosserRadius);
+  const double ln_n = potenz ? 0 : 0.5 * std::log(b);
+  for (int j = 0; j < schritte && b < Gross; ++j) {
+    double nr, ni;
+    if constexpr (F == Formel::hoch2) {
+      nr = zr * zr - zi * zi;
+      ni = 2 * zr * zi;
+    } else if constexpr (F == Formel::hoch3) {
+      nr = (zr * zr - 3 * zi * zi) * zr;
+      ni = (3 * zr * zr - zi * zi) * zi;
+    } else if constexpr (F == Formel::hoch4) {
+      const double qr = zr * zr - zi * zi, qi = 2 * zr * zi;
+      nr = qr * qr - qi * qi;
+      ni = 2 * qr * qi;
+    } else {
+      const double ch = std::cosh(zi), sh = std::sinh(zi);
+      if constexpr (F == Formel::sinus) {
+        nr = std::sin(zr) * ch;
+        ni = std::cos(zr) * sh;
+      } else {
+        nr = std::cos(zr) * ch;
+        ni = -std::sin(zr) * sh;
+      }
+    }
+    nr += cr;
+    ni += ci;
     double ndr = dr, ndi = di;
     if (ableitung) AbleitungsSchritt<F, Julia>(zr, zi, ndr, ndi, s);
-    Weiter<F, Julia>(nr, ni, cr, ci, cr, ci);
-    const long double nb = nr * nr + ni * ni;
+    const double nb = nr * nr + ni * ni;
     // Sine and cosine overflow within a step or two of a large radius, or fall back
     // inside: stop before.
-    if (!std::isfinite(nb) || !std::isfinite(ndr) || !std::isfinite(ndi) || !(nb > b)) break;
+    if (!(nb > b) || !std::isfinite(nb) || !std::isfinite(ndr) || !std::isfinite(ndi)) break;
     zr = nr;
     zi = ni;
     dr = ndr;
@@ -110,22 +137,25 @@ Pixelwert Nachlauf(int32_t n, long double zr, long double zi, long double cr, lo
     b = nb;
     ++k;
   }
-  const long double ln_z = std::log(b) / 2;
+  constexpr double Ln2 = 0.69314718055994530942;
+  const double ln_z = 0.5 * std::log(b);
   if constexpr (potenz) {
-    const long double grad = F == Formel::hoch2 ? 2 : F == Formel::hoch3 ? 3 : 4;
-    w.glatt = ln_z > 0 && std::isfinite(ln_z)
-                  ? float(k + 1 - std::log(ln_z / std::log(2.0L)) / std::log(grad))
-                  : float(n);
+    // 1 / log2 of the degree.
+    constexpr double kehr =
+        F == Formel::hoch2 ? 1.0 : F == Formel::hoch3 ? 0.63092975357145743710 : 0.5;
+    w.glatt = ln_z > 0 && std::isfinite(ln_z) ? float(k + 1 - std::log2(ln_z / Ln2) * kehr)
+                                               : float(n);
   } else {
-    const long double grad =
-        k > n && ln_n > 0 ? std::fmin(std::fmax(ln_z / ln_n, 1.5L), 64.0L) : 1.5L;
-    const long double anteil =
-        std::log(std::fmax(ln_n, std::log(2.0L)) / std::log(2.0L)) / std::log(grad);
-    w.glatt = float(n + 1 - std::fmin(std::fmax(anteil, 0.0L), 1.0L));
+    const double grad = k > n && ln_n > 0 ? std::fmin(std::fmax(ln_z / ln_n, 1.5), 64.0) : 1.5;
+    const double anteil = std::log(std::fmax(ln_n, Ln2) / Ln2) / std::log(grad);
+    w.glatt = float(n + 1 - std::fmin(std::fmax(anteil, 0.0), 1.0));
   }
   if (ableitung) {
-    const long double betrag_d = std::hypot((long double)dr, (long double)di);
-    w.abstand = float(std::sqrt(b) * ln_z / betrag_d);
+    // |dz/dk| without squares that could overflow.
+    const double gross = std::fmax(std::fabs(dr), std::fabs(di));
+    const double klein = std::fmin(std::fabs(dr), std::fabs(di));
+    const double q = gross > 0 ? klein / gross : 0;
+    w.abstand = float(std::sqrt(b) * ln_z / (gross * std::sqrt(1 + q * q)));
   } else {
     w.abstand = std::numeric_limits<float>::infinity();
   }

@@ -69,6 +69,25 @@ inline void SinCosM1(Weit a, Weit b, Weit& sr, Weit& si, Weit& cr, Weit& ci) {
 // --- one step of a difference -----------------------------------------------------------
 // d' = f(Z + d) - f(Z) + dc for the orbit value Z = o[n].
 
+// Sine and cosine from sin d = (sr, si) and cos d - 1 = (cr, ci):
+// sin: sin Z (cos d - 1) + cos Z sin d; cos: cos Z (cos d - 1) - sin Z sin d
+template <Formel F, class T>
+inline void SchrittTrig(const Bahn& o, size_t n, T sr, T si, T cr, T ci, T& dr, T& di, T dcr,
+                        T dci) {
+  const T Sr = Von<T>(o.sin_re[n]), Si = Von<T>(o.sin_im[n]);
+  const T Cr = Von<T>(o.cos_re[n]), Ci = Von<T>(o.cos_im[n]);
+  T nr, ni;
+  if constexpr (F == Formel::sinus) {
+    nr = (Sr * cr - Si * ci) + (Cr * sr - Ci * si);
+    ni = (Sr * ci + Si * cr) + (Cr * si + Ci * sr);
+  } else {
+    nr = (Cr * cr - Ci * ci) - (Sr * sr - Si * si);
+    ni = (Cr * ci + Ci * cr) - (Sr * si + Si * sr);
+  }
+  dr = nr + dcr;
+  di = ni + dci;
+}
+
 template <Formel F, class T>
 inline void Schritt(const Bahn& o, size_t n, T& dr, T& di, T dcr, T dci) {
   if constexpr (F == Formel::hoch2) {
@@ -101,21 +120,9 @@ inline void Schritt(const Bahn& o, size_t n, T& dr, T& di, T dcr, T dci) {
     dr = nr;
     di = ni;
   } else {
-    // sin: sin Z (cos d - 1) + cos Z sin d; cos: cos Z (cos d - 1) - sin Z sin d
     T sr, si, cr, ci;
     SinCosM1(dr, di, sr, si, cr, ci);
-    const T Sr = Von<T>(o.sin_re[n]), Si = Von<T>(o.sin_im[n]);
-    const T Cr = Von<T>(o.cos_re[n]), Ci = Von<T>(o.cos_im[n]);
-    T nr, ni;
-    if constexpr (F == Formel::sinus) {
-      nr = (Sr * cr - Si * ci) + (Cr * sr - Ci * si);
-      ni = (Sr * ci + Si * cr) + (Cr * si + Ci * sr);
-    } else {
-      nr = (Cr * cr - Ci * ci) - (Sr * sr - Si * si);
-      ni = (Cr * ci + Ci * cr) - (Sr * si + Si * sr);
-    }
-    dr = nr + dcr;
-    di = ni + dci;
+    SchrittTrig<F>(o, n, sr, si, cr, ci, dr, di, dcr, dci);
   }
 }
 
@@ -249,6 +256,25 @@ inline void AbleitungT(long double zr, long double zi, T& dr, T& di, T ds, bool 
   const T nr = a_r * dr - a_i * di, ni = a_r * di + a_i * dr;
   dr = julia ? nr : nr + ds;
   di = ni;
+}
+
+// The same for sine and cosine from the orbit's sin Z and cos Z and the difference's
+// sin d and cos d - 1, which cost a fraction of the functions of z itself:
+// cos(Z + d) = cos Z + cos Z (cos d - 1) - sin Z sin d, -sin(Z + d) its counterpart.
+template <Formel F, class T>
+inline void AbleitungTrig(const Bahn& o, size_t n, T sr, T si, T cr, T ci, T& ddr, T& ddi, T ds,
+                          bool julia) {
+  const T Sr = Von<T>(o.sin_re[n]), Si = Von<T>(o.sin_im[n]);
+  const T Cr = Von<T>(o.cos_re[n]), Ci = Von<T>(o.cos_im[n]);
+  // cos(Z + d) and sin(Z + d)
+  const T kr = Cr + ((Cr * cr - Ci * ci) - (Sr * sr - Si * si));
+  const T ki = Ci + ((Cr * ci + Ci * cr) - (Sr * si + Si * sr));
+  const T gr = Sr + ((Sr * cr - Si * ci) + (Cr * sr - Ci * si));
+  const T gi = Si + ((Sr * ci + Si * cr) + (Cr * si + Ci * sr));
+  const T ar = F == Formel::sinus ? kr : -gr, ai = F == Formel::sinus ? ki : -gi;
+  const T nr = ar * ddr - ai * ddi, ni = ar * ddi + ai * ddr;
+  ddr = julia ? nr : nr + ds;
+  ddi = ni;
 }
 
 // Across a skipped stretch d -> A d + B dc the derivative goes to A D + B ds.
@@ -508,6 +534,15 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
           continue;
         }
       }
+    }
+    if constexpr (A && !Polynom(F)) {
+      // The difference's sine and cosine serve the derivative and the step alike.
+      T sr, si, cr, ci;
+      SinCosM1(dr, di, sr, si, cr, ci);
+      AbleitungTrig<F, T>(*o, n, sr, si, cr, ci, ddr, ddi, ds, julia);
+      SchrittTrig<F>(*o, n, sr, si, cr, ci, dr, di, dcr, dci);
+      ++n;
+      continue;
     }
     if constexpr (A) AbleitungT<F, T>(zr, zi, ddr, ddi, ds, julia);
     Schritt<F>(*o, n, dr, di, dcr, dci);
@@ -1198,15 +1233,15 @@ struct Tiefraster::Zustand {
   }
 
   // The counts of the pixels [0, pixel) of the rows from erste_zeile on, on every core;
-  // with A, where each orbit left the circle too.
-  template <bool A>
+  // with A, their values too (`werte(k, n, austritt)` takes each).
+  template <bool A, class Nimm>
   void Alle(int32_t erste_zeile, int64_t pixel, bool vektoren, int32_t* zaehlung,
-            Austritt* austritt) const;
+            const Nimm& werte) const;
 };
 
-template <bool A>
+template <bool A, class Nimm>
 void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren,
-                               int32_t* zaehlung, Austritt* austritt) const {
+                               int32_t* zaehlung, const Nimm& werte) const {
   const Zustand& z = *this;
   std::exception_ptr fehler;
   std::atomic<bool> abbruch{false};
@@ -1217,7 +1252,9 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
         if (abbruch.load(std::memory_order_relaxed)) continue;
         const int32_t s = int32_t(k % z.breite), zeile = erste_zeile + int32_t(k / z.breite);
         try {
-          zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? austritt + k : nullptr);
+          Austritt a;
+          zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
+          if constexpr (A) werte.template operator()<F>(k, zaehlung[size_t(k)], a);
         } catch (...) {
 #pragma omp critical(tiefraster_fehler)
           if (!fehler) fehler = std::current_exception();
@@ -1260,14 +1297,16 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
               Buendel<F, A>(auftrag);
               for (int64_t k = auftrag.erster; k < auftrag.ende; ++k) {
                 int32_t& n = zaehlung[size_t(k)];
+                Austritt a;
                 if constexpr (A) {
                   const StandDoppel& st = stand[k - auftrag.erster];
-                  austritt[k] = {st.zr, st.zi, st.ddr, st.ddi};
+                  a = {st.zr, st.zi, st.ddr, st.ddi};
                 }
-                if (n >= 0) continue;
-                n = z.template Weiter<F, double, A>(n, int32_t(k % z.breite),
-                                                    erste_zeile + int32_t(k / z.breite),
-                                                    A ? austritt + k : nullptr);
+                if (n < 0)
+                  n = z.template Weiter<F, double, A>(n, int32_t(k % z.breite),
+                                                      erste_zeile + int32_t(k / z.breite),
+                                                      A ? &a : nullptr);
+                if constexpr (A) werte.template operator()<F>(k, n, a);
               }
             } catch (...) {
 #pragma omp critical(tiefraster_fehler)
@@ -1366,7 +1405,7 @@ std::vector<int32_t> Tiefraster::Zaehlungen(int32_t erste_zeile, int32_t anzahl,
   const Zustand& z = *z_;
   std::vector<int32_t> zaehlung(size_t(std::max(anzahl, 0)) * size_t(z.breite));
   if (zaehlung.empty()) return zaehlung;
-  z.Alle<false>(erste_zeile, int64_t(zaehlung.size()), vektoren, zaehlung.data(), nullptr);
+  z.Alle<false>(erste_zeile, int64_t(zaehlung.size()), vektoren, zaehlung.data(), 0);
   return zaehlung;
 }
 
@@ -1377,8 +1416,6 @@ void Tiefraster::Werte(const Wertziel& ziel, bool vektoren) const {
   if (erste >= ende || z.breite == 0) return;
   const int64_t pixel = int64_t(ende - erste) * z.breite;
   std::vector<int32_t> zaehlung(static_cast<size_t>(pixel));
-  std::vector<Austritt> austritt(static_cast<size_t>(pixel));
-  z.Alle<true>(erste, pixel, vektoren, zaehlung.data(), austritt.data());
   // Each escaped orbit followed past the circle from z there, with c to 80 bits: the
   // reference's point and the pixel's difference from it, or the Julia constant.
   const Referenz::Daten& r = z.referenz->Inhalt();
@@ -1387,24 +1424,21 @@ void Tiefraster::Werte(const Wertziel& ziel, bool vektoren) const {
   const long double jr = r.c_re.Lang(), ji = r.c_im.Lang();
   // The spacing the derivative takes each step: below the doubles it is nothing beside
   // a derivative that has grown for a whole orbit.
-  const double ds = z.art == Zahlart::weit ? double(z.breit.schritt.Lang()) : double(z.lang.schritt);
-  MitFormel(z.modus.formel, [&]<Formel F>() {
-#pragma omp parallel for schedule(static) num_threads(Kerne())
-    for (int64_t k = 0; k < pixel; ++k) {
-      const int32_t s = int32_t(k % z.breite), zeile = erste + int32_t(k / z.breite);
-      Pixelwert& w = ziel.speicher[std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt + s];
-      const int32_t n = zaehlung[size_t(k)];
-      if (n >= z.limit) {
-        w = {n, float(n), std::numeric_limits<float>::infinity()};
-        continue;
-      }
-      const Austritt& a = austritt[size_t(k)];
-      const long double cr = julia ? jr : ref_re + z.PunktRe(s);
-      const long double ci = julia ? ji : ref_im + z.PunktIm(zeile);
-      w = julia ? Nachlauf<F, true>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds)
-                : Nachlauf<F, false>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds);
+  const double ds =
+      z.art == Zahlart::weit ? double(z.breit.schritt.Lang()) : double(z.lang.schritt);
+  const auto wert = [&]<Formel F>(int64_t k, int32_t n, const Austritt& a) {
+    const int32_t s = int32_t(k % z.breite), zeile = erste + int32_t(k / z.breite);
+    Pixelwert& w = ziel.speicher[std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt + s];
+    if (n >= z.limit) {
+      w = {n, float(n), std::numeric_limits<float>::infinity()};
+      return;
     }
-  });
+    const long double cr = julia ? jr : ref_re + z.PunktRe(s);
+    const long double ci = julia ? ji : ref_im + z.PunktIm(zeile);
+    w = julia ? Nachlauf<F, true>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds)
+              : Nachlauf<F, false>(n, a.zr, a.zi, cr, ci, true, a.dr, a.di, ds);
+  };
+  z.Alle<true>(erste, pixel, vektoren, zaehlung.data(), wert);
 }
 
 Tiefraster::Nachbericht Tiefraster::Nachreferenzen() const {
