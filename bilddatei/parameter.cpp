@@ -119,7 +119,16 @@ class Leser {
       if (name == "palette")
         f.palette = pruefe([](const std::string& v) { LiesPalette(v); });
       else if (name == "gradient")
-        f.gradient = pruefe([&](const std::string& v) { rechnen::VerlaufAusText(v, k); });
+        f.gradient = pruefe([&](const std::string& v) {
+          // Its message without the name it was given, which Falsch puts in front.
+          try {
+            rechnen::VerlaufAusText(v, k);
+          } catch (const rechnen::Fehler& e) {
+            std::string m = e.what();
+            if (m.rfind(k + ": ", 0) == 0) m.erase(0, k.size() + 2);
+            throw rechnen::Fehler(m);
+          }
+        });
       else if (name == "cycle")
         f.zyklus = pruefe([](const std::string& v) { LiesZyklus(v); });
       else if (name == "offset")

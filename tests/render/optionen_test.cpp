@@ -352,6 +352,38 @@ TEST_F(Parameterdatei, AJobWrittenAndReadBackIsTheSame) {
   EXPECT_EQ(b.startansicht.imag_max, "3");
   EXPECT_EQ(b.bilder, 12);
   EXPECT_EQ(b.bildrate, "30000/1001");
+  // The colourings: a built-in gradient by name, a gradient of a file by its colours,
+  // and the six schemes with samples or shading alone.
+  const std::string verlauf = Lege("# two colours\n#102030\nA0B0C0\n");
+  for (const auto& argumente :
+       {std::vector<const char*>{"--palette", "glut", "--cycle", "0.1", "--offset", "-2.5",
+                                 "--scaling", "log", "--smooth", "off", "--auto-range",
+                                 "histogram", "--distance", "1.5", "--supersample", "3", "f.png"},
+        std::vector<const char*>{"--gradient", verlauf.c_str(), "--auto-range", "range", "f.png"},
+        std::vector<const char*>{"--supersample", "2", "--distance", "0.25", "f.png"}}) {
+    const Auftrag c = Lies(argumente).auftrag;
+    const std::string text = bilddatei::ParameterText(render::AlsParameter(c));
+    const Auftrag d = Lies({"--params", Lege(text).c_str(), "f.png"}).auftrag;
+    EXPECT_EQ(d.farbgebung, c.farbgebung) << text;
+    EXPECT_EQ(bilddatei::ParameterText(render::AlsParameter(d)), text);
+  }
+  const Auftrag e = Lies({"--palette", "glut", "--cycle", "0.1", "--offset", "-2.5", "--scaling",
+                          "log", "--smooth", "off", "--auto-range", "histogram", "--distance",
+                          "1.5", "--supersample", "3", "f.png"})
+                        .auftrag;
+  EXPECT_EQ(e.farbgebung.verlaufname, "glut");
+  EXPECT_EQ(e.farbgebung.zyklus, 0.1);
+  EXPECT_EQ(e.farbgebung.versatz, -2.5);
+  EXPECT_EQ(e.farbgebung.skalierung, rechnen::Skalierung::log);
+  EXPECT_FALSE(e.farbgebung.glatt);
+  EXPECT_EQ(e.farbgebung.bereich, rechnen::Bereich::histogramm);
+  EXPECT_EQ(e.farbgebung.abstand, 1.5);
+  EXPECT_EQ(e.farbgebung.proben, 3);
+  EXPECT_EQ(Lies({"--gradient", verlauf.c_str(), "f.png"}).auftrag.farbgebung.verlauf.farben,
+            (std::vector<rechnen::Farbe>{rechnen::RGB(0x10, 0x20, 0x30), rechnen::RGB(0xA0, 0xB0, 0xC0)}));
+  // Without any of them the text holds no colouring: old pictures keep their text.
+  EXPECT_EQ(bilddatei::ParameterText(render::AlsParameter(Lies({"f.png"}).auftrag)).find("colouring"),
+            std::string::npos);
 }
 
 TEST_F(Parameterdatei, BadFilesNameTheKey) {
@@ -374,6 +406,18 @@ TEST_F(Parameterdatei, BadFilesNameTheKey) {
        "movie.frame_rate: 'ntsc' is no frame rate: frames a second from 0.001 to 1000, e.g. 25, "
        "29.97 or 30000/1001"},
       {"format = 2\n", "format: version 2 is newer than this program's (1)"},
+      {"format = 1\n[colouring]\nfarbe = \"rot\"\n", "colouring.farbe: unknown key"},
+      {"format = 1\n[colouring]\npalette = \"bunt\"\n",
+       "colouring.palette: 'bunt' is none of klassisch, glut, regenbogen, tinte, grau"},
+      {"format = 1\n[colouring]\npalette = \"grau\"\ngradient = \"000000 ffffff\"\n",
+       "colouring.gradient: cannot be given with palette"},
+      {"format = 1\n[colouring]\ngradient = \"000000,ffffff\"\n",
+       "colouring.gradient: '000000,ffffff' is not a colour (rrggbb)"},
+      {"format = 1\n[colouring]\ncycle = \"-1\"\n", "colouring.cycle: -1 is no cycle: iterations per cycle must be above 0"},
+      {"format = 1\n[colouring]\nsmooth = \"on\"\n", "colouring.smooth: expects true or false"},
+      {"format = 1\n[colouring]\nsupersample = \"99\"\n", "colouring.supersample: 99 lies outside 1 to 16"},
+      {"format = 1\n[colouring]\ncycle = \"8\"\n",
+       "colouring: needs a gradient (--palette or --gradient)"},
       {"formula = \"z2\"\n", "format: is missing: a parameter file starts with its format version"},
   };
   for (const auto& f : faelle) {

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -393,8 +394,42 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{"-v", "x.bmp"}, "spiralis-render: -v: unknown option"},
       {{}, "spiralis-render: OUTPUT:"},
       {{"x.bmp", "y.bmp"}, "spiralis-render: OUTPUT:"},
+      {{"--iterations", "4294967295", "x.bmp"},
+       "spiralis-render: --iterations: 4294967295 lies outside -2147483648 to 2147483647\n"},
+      // The colourings: each setting checked as it is read, a gradient's settings only
+      // with a gradient.
+      {{"--cycle", "10", "x.bmp"},
+       "spiralis-render: --cycle: needs a gradient (--palette or --gradient)\n"},
+      {{"--smooth", "off", "x.bmp"}, "spiralis-render: --smooth: needs a gradient"},
+      {{"--palette", "bunt", "x.bmp"},
+       "spiralis-render: --palette: 'bunt' is none of klassisch, glut, regenbogen, tinte, grau\n"},
+      {{"--palette", "grau", "--cycle", "0", "x.bmp"}, "spiralis-render: --cycle: 0 is no cycle"},
+      {{"--palette", "grau", "--cycle", "1e99999", "x.bmp"}, "spiralis-render: --cycle: '1e99999'"},
+      {{"--palette", "grau", "--offset", "x", "x.bmp"}, "spiralis-render: --offset: 'x' is not a valid"},
+      {{"--palette", "grau", "--scaling", "quadrat", "x.bmp"},
+       "spiralis-render: --scaling: 'quadrat' is none of linear, sqrt, log\n"},
+      {{"--palette", "grau", "--smooth", "ja", "x.bmp"},
+       "spiralis-render: --smooth: 'ja' is none of on, off\n"},
+      {{"--palette", "grau", "--auto-range", "auto", "x.bmp"},
+       "spiralis-render: --auto-range: 'auto' is none of fixed, range, histogram\n"},
+      {{"--distance", "-1", "x.bmp"}, "spiralis-render: --distance: -1 is no width"},
+      {{"--supersample", "17", "x.bmp"}, "spiralis-render: --supersample: 17 lies outside 1 to 16\n"},
+      {{"--supersample", "0", "x.bmp"}, "spiralis-render: --supersample: 0 lies outside 1 to 16\n"},
+      {{"--gradient", "fehlt.txt", "x.bmp"}, "spiralis-render: --gradient: cannot read \"fehlt.txt\""},
+      {{"--gradient", "/dev/zero", "x.bmp"},
+       "spiralis-render: --gradient: \"/dev/zero\" is not a regular file\n"},
+      {{"--gradient", "kaputt.txt", "x.bmp"},
+       "spiralis-render: --gradient: kaputt.txt:3: 'zz0000' is not a colour (#RRGGBB)\n"},
+      {{"--gradient", "einfarbig.txt", "x.bmp"}, "spiralis-render: --gradient: einfarbig.txt:"},
   };
   QTemporaryDir ordner;
+  const auto schreibe = [&](const char* name, const QByteArray& inhalt) {
+    QFile f(ordner.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+  };
+  schreibe("kaputt.txt", "# a gradient\n#000000\nzz0000\n");
+  schreibe("einfarbig.txt", "ff0000\n");
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.argumente.join(' ').toStdString());
     const Lauf lauf = Starte(f.argumente, ordner.path());
@@ -877,6 +912,157 @@ TEST(SpiralisRender, WrittenParametersRenderTheSamePicture) {
   EXPECT_EQ(lauf.status, 2);
   EXPECT_EQ(lauf.fehler, QStringLiteral("spiralis-render: kaputt.toml: farbe: unknown key\n"));
   EXPECT_FALSE(QFileInfo::exists(ordner.filePath("nie.bmp")));
+}
+
+// The colourings, each setting in turn: every one gives a picture of its own, and the
+// picture's own text renders it again byte for byte (the gradient of a file travels in
+// it, so the file is no longer needed). On the 80-bit road and on the deep road.
+TEST(SpiralisRender, EveryColouringRendersAgainFromItsPicture) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  {
+    QFile f(ordner.filePath("verlauf.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# dawn\r\n#200040\r\n\r\nC04020  # ember\r\n#ffe0a0\r\n");
+  }
+  const QStringList seepferdchen{"--view=-0.75,-0.74,0.095,0.1025", "--iterations", "1000",
+                                 "--size", "48x36"};
+  const QStringList tief{"--view=-1e-40,1.5e-40,0.99999999999999999999999999999999999999990,1",
+                         "--iterations", "2000", "--size", "40x30"};
+  const struct {
+    const char* name;
+    QStringList ansicht, argumente;
+  } faelle[] = {
+      {"the scheme", seepferdchen, {}},
+      {"palette", seepferdchen, {"--palette", "klassisch"}},
+      {"another palette", seepferdchen, {"--palette", "glut"}},
+      {"gradient file", seepferdchen, {"--gradient", "verlauf.txt"}},
+      {"cycle", seepferdchen, {"--palette", "klassisch", "--cycle", "17.5"}},
+      {"offset", seepferdchen, {"--palette", "klassisch", "--offset", "0.25"}},
+      {"sqrt", seepferdchen, {"--palette", "klassisch", "--scaling", "sqrt", "--cycle", "3"}},
+      {"log", seepferdchen, {"--palette", "klassisch", "--scaling", "log", "--cycle", "2"}},
+      {"whole counts", seepferdchen, {"--palette", "klassisch", "--smooth", "off"}},
+      {"range", seepferdchen, {"--palette", "klassisch", "--auto-range", "range"}},
+      {"histogram", seepferdchen, {"--palette", "klassisch", "--auto-range", "histogram"}},
+      {"distance", seepferdchen, {"--palette", "klassisch", "--distance", "2"}},
+      {"supersampled", seepferdchen, {"--palette", "klassisch", "--supersample", "3"}},
+      {"the scheme shaded", seepferdchen, {"--distance", "2"}},
+      {"the scheme supersampled", seepferdchen, {"--supersample", "2"}},
+      {"deep, the scheme", tief, {}},
+      {"deep palette", tief, {"--palette", "regenbogen", "--cycle", "40"}},
+      {"deep histogram and distance", tief, {"--palette", "tinte", "--auto-range", "histogram", "--distance", "1"}},
+      {"deep supersampled", tief, {"--palette", "regenbogen", "--cycle", "40", "--supersample", "2"}},
+  };
+  std::vector<QImage> bilder;
+  for (size_t k = 0; k < std::size(faelle); ++k) {
+    const auto& f = faelle[k];
+    SCOPED_TRACE(f.name);
+    const QString name = QStringLiteral("bild%1.png").arg(k), wieder = QStringLiteral("wieder%1.png").arg(k);
+    Lauf lauf = Starte(f.ansicht + f.argumente + QStringList{name}, ordner.path());
+    ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+    EXPECT_TRUE(lauf.fehler.isEmpty() || lauf.fehler.startsWith("spiralis-render: deep road: "))
+        << lauf.fehler.toStdString();
+    EXPECT_EQ(lauf.grenze.size(), 1);
+    lauf = Starte({"--params", name, wieder}, ordner.path());
+    ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+    EXPECT_TRUE(Inhalt(ordner.filePath(name)) == Inhalt(ordner.filePath(wieder)));
+    const QImage bild(ordner.filePath(name));
+    ASSERT_FALSE(bild.isNull());
+    for (size_t j = 0; j < bilder.size(); ++j)
+      EXPECT_NE(bild, bilder[j]) << "the same picture as " << faelle[j].name;
+    bilder.push_back(bild);
+  }
+  // A gradient's settings are in the picture's text; the scheme's pictures keep theirs.
+  const QByteArray text = Inhalt(ordner.filePath("bild3.png"));
+  EXPECT_TRUE(text.contains("gradient = \"200040 c04020 ffe0a0\"")) << text.left(600).toStdString();
+  EXPECT_FALSE(Inhalt(ordner.filePath("bild0.png")).contains("[colouring]"));
+}
+
+// N x N samples a pixel: the pixel is the average in linear light of the picture N times
+// as large, whose every sample the walk counts exactly.
+TEST(SpiralisRender, SamplesAverageInLinearLight) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const QStringList ansicht{"--view=-0.75,-0.74,0.095,0.1025", "--iterations", "500",
+                            "--palette", "glut", "--cycle", "30"};
+  ASSERT_EQ(Starte(ansicht + QStringList{"--size", "30x22", "--supersample", "2", "klein.png"}, ordner.path()).status, 0);
+  ASSERT_EQ(Starte(ansicht + QStringList{"--size", "60x44", "gross.png"}, ordner.path()).status, 0);
+  const QImage klein(ordner.filePath("klein.png")), gross(ordner.filePath("gross.png"));
+  ASSERT_EQ(klein.size(), QSize(30, 22));
+  ASSERT_EQ(gross.size(), QSize(60, 44));
+  const auto linear = [](int b) {
+    const double c = b / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const auto srgb = [](double l) {
+    const double c = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+    return int(std::lround(c * 255));
+  };
+  int abweichend = 0;
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const QRgb p = klein.pixel(x, y);
+      const QRgb q[4] = {gross.pixel(2 * x, 2 * y), gross.pixel(2 * x + 1, 2 * y),
+                         gross.pixel(2 * x, 2 * y + 1), gross.pixel(2 * x + 1, 2 * y + 1)};
+      for (const int verschiebung : {16, 8, 0}) {
+        const auto kanal = [&](QRgb farbe) { return int(farbe >> verschiebung) & 0xFF; };
+        double summe = 0;
+        for (const QRgb s : q) summe += linear(kanal(s));
+        const int erwartet = srgb(summe / 4);
+        EXPECT_LE(std::abs(kanal(p) - erwartet), 1) << x << "," << y;
+        abweichend += kanal(p) != erwartet;
+      }
+    }
+  // Rounding may part the two by one in a few channels, no more.
+  EXPECT_LT(abweichend, 30 * 22 * 3 / 20);
+}
+
+// The share of the pixels at the limit closes every picture and every frame on standard
+// error; --iterations auto chooses the limit from the view, says so, and keeps it in the
+// picture's settings, so that --params renders the same picture.
+TEST(SpiralisRender, TheLimitIsReportedAndCanBeChosen) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  // All inside the main cardioid; all outside the disc of radius 2.
+  Lauf lauf = Starte({"--view=-0.2,0.2,-0.2,0.2", "--iterations", "64", "--size", "20x20", "innen.png"},
+                     ordner.path());
+  ASSERT_EQ(lauf.status, 0);
+  EXPECT_EQ(lauf.grenze, QStringList{"spiralis-render: 100.00 % of the pixels reached the limit of 64"});
+  lauf = Starte({"--view=3,4,3,4", "--size", "20x20", "--supersample", "2", "aussen.png"}, ordner.path());
+  ASSERT_EQ(lauf.status, 0);
+  EXPECT_EQ(lauf.grenze, QStringList{"spiralis-render: 0.00 % of the samples reached the limit of 50"});
+  lauf = Starte({"--view=-0.2,0.2,-0.2,0.2", "--iterations", "64", "--size", "20x20", "--frames",
+                 "3", "film.png"},
+                ordner.path());
+  ASSERT_EQ(lauf.status, 0);
+  ASSERT_EQ(lauf.grenze.size(), 3);
+  EXPECT_TRUE(lauf.grenze[2].startsWith("spiralis-render: frame 2: 100.00 % of the pixels")) << lauf.grenze[2].toStdString();
+
+  // Seahorse valley around a Misiurewicz point: its counts lie in the thousands.
+  const QStringList tal{"--view=-0.743644786,-0.743644785,0.131825253,0.131825254", "--size", "60x40",
+                        "--iterations", "auto"};
+  lauf = Starte(tal + QStringList{"--write-params", "tal.toml", "tal.png"}, ordner.path());
+  ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+  const QRegularExpressionMatch treffer =
+      QRegularExpression(QStringLiteral("^spiralis-render: --iterations auto: the limit is (\\d+) \\(twice the "
+                                        "highest escaped count, (\\d+), of a 48 x 32 pass at limit (\\d+)\\)\\n$"))
+          .match(lauf.fehler);
+  ASSERT_TRUE(treffer.hasMatch()) << lauf.fehler.toStdString();
+  const int grenze = treffer.captured(1).toInt(), hoechste = treffer.captured(2).toInt();
+  // The first pass, at 1024, has nearly all of the pixels at its limit.
+  EXPECT_GT(hoechste, 700);
+  EXPECT_EQ(grenze, 2 * hoechste);
+  EXPECT_GT(treffer.captured(3).toInt(), hoechste * 2);
+  EXPECT_TRUE(Inhalt(ordner.filePath("tal.toml")).contains(QStringLiteral("iterations = \"%1\"").arg(grenze).toUtf8()));
+  lauf = Starte({"--params", "tal.png", "wieder.png"}, ordner.path());
+  ASSERT_EQ(lauf.status, 0);
+  EXPECT_TRUE(Inhalt(ordner.filePath("tal.png")) == Inhalt(ordner.filePath("wieder.png")));
+  // Nothing escapes inside the cardioid: the smallest limit, said so.
+  lauf = Starte({"--view=-0.2,0.2,-0.2,0.2", "--size", "20x20", "--iterations", "auto", "nichts.png"},
+                ordner.path());
+  ASSERT_EQ(lauf.status, 0);
+  EXPECT_TRUE(lauf.fehler.startsWith("spiralis-render: --iterations auto: the limit is 1000 (nothing escaped"))
+      << lauf.fehler.toStdString();
 }
 
 // A name ending in "png" gives a PNG file whose pixels are exactly the bitmap's of the
