@@ -978,6 +978,24 @@ TEST(SpiralisRender, EveryColouringRendersAgainFromItsPicture) {
   EXPECT_FALSE(Inhalt(ordner.filePath("bild0.png")).contains("[colouring]"));
 }
 
+// The README's deep picture, made by the command beside it, is a deep place in thousands
+// of colours, and the text it carries makes it again byte for byte.
+TEST(SpiralisRender, TheReadmesDeepPictureRendersAgain) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const QString bild = QStringLiteral(SPIRALIS_DOC "/tief-i-1e-300.png");
+  const QImage gelesen(bild);
+  ASSERT_EQ(gelesen.size(), QSize(480, 360));
+  std::vector<QRgb> farben;
+  for (int y = 0; y < gelesen.height(); ++y)
+    for (int x = 0; x < gelesen.width(); ++x) farben.push_back(gelesen.pixel(x, y));
+  std::sort(farben.begin(), farben.end());
+  EXPECT_GE(std::unique(farben.begin(), farben.end()) - farben.begin(), 1000);
+  const Lauf lauf = Starte({"--params", bild, "wieder.png"}, ordner.path());
+  ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+  EXPECT_TRUE(Inhalt(bild) == Inhalt(ordner.filePath("wieder.png")));
+}
+
 // N x N samples a pixel: the pixel is the average in linear light of the picture N times
 // as large, whose every sample the walk counts exactly.
 TEST(SpiralisRender, SamplesAverageInLinearLight) {
