@@ -120,7 +120,37 @@ struct Tally {
   std::mutex mutex;
   int64_t zeilen = 0;
   Bildbericht bericht;
+
+  // A band of `anzahl` of the picture's `hoehe` rows is drawn, with `pixel` pixels or
+  // samples, `am_limit` of them at the limit.
+  void Band(int32_t anzahl, int32_t hoehe, int64_t pixel, int64_t am_limit, int32_t proben,
+            const rechnen::tief::Tiefraster* tief, const Berichtmeldung& melden) {
+    const std::lock_guard<std::mutex> sperre(mutex);
+    bericht.pixel += pixel;
+    bericht.am_limit += am_limit;
+    bericht.proben = proben;
+    zeilen += anzahl;
+    if (zeilen < hoehe || !melden) return;
+    bericht.tief = tief != nullptr;
+    if (tief) bericht.nach = tief->Nachreferenzen();
+    melden(bericht);
+  }
 };
+
+// The walk's positions where the walk draws the picture (asked for, or resolving it), else
+// null: the deep road's. Bounds whose 80-bit mapping overflows or divides by zero give the
+// walk's own error where it was asked for, the deep road otherwise.
+std::shared_ptr<const rechnen::Raster> Walk(const rechnen::Ansicht& ansicht, const rechnen::Modus& modus,
+                                            int32_t breite, int32_t hoehe, Weg weg) {
+  if (weg == Weg::Tief) return nullptr;
+  try {
+    auto raster = std::make_shared<const rechnen::Raster>(ansicht, modus, breite, hoehe);
+    if (weg == Weg::Walk || raster->Aufgeloest()) return raster;
+  } catch (const rechnen::Gleitkommafehler&) {
+    if (weg == Weg::Walk) throw;
+  }
+  return nullptr;
+}
 
 // The sample grid of a picture: n x n samples a pixel.
 int32_t Probenseite(int32_t seite, int32_t n) {
@@ -152,15 +182,7 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
   rechnen::PruefeFarbgebung(g);
   const int32_t n = g.proben;
   const int32_t pb = Probenseite(breite, n), ph = Probenseite(hoehe, n);
-  std::shared_ptr<const rechnen::Raster> raster;
-  if (weg != Weg::Tief) {
-    try {
-      auto r = std::make_shared<const rechnen::Raster>(ansicht, modus, pb, ph);
-      if (weg == Weg::Walk || r->Aufgeloest()) raster = r;
-    } catch (const rechnen::Gleitkommafehler&) {
-      if (weg == Weg::Walk) throw;
-    }
-  }
+  const std::shared_ptr<const rechnen::Raster> raster = Walk(ansicht, modus, pb, ph, weg);
   std::shared_ptr<const rechnen::tief::Tiefraster> tiefraster;
   if (!raster)
     tiefraster =
@@ -220,16 +242,7 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
         for (int32_t s = 0; s < breite; ++s) zeile[s] = rechnen::ZuXRGB(zeile[s]);
       }
     }
-    const std::lock_guard<std::mutex> sperre(tally->mutex);
-    tally->bericht.pixel += int64_t(anzahl) * je_zeile;
-    tally->bericht.proben = n;
-    tally->bericht.am_limit += am_limit;
-    tally->zeilen += anzahl;
-    if (tally->zeilen >= hoehe && bericht) {
-      tally->bericht.tief = tiefraster != nullptr;
-      if (tiefraster) tally->bericht.nach = tiefraster->Nachreferenzen();
-      bericht(tally->bericht);
-    }
+    tally->Band(anzahl, hoehe, int64_t(anzahl) * je_zeile, am_limit, n, tiefraster.get(), bericht);
   };
 }
 
@@ -246,16 +259,7 @@ Grenzwahl WaehleGrenze(const rechnen::Ansicht& ansicht, const rechnen::tief::Tie
     rechnen::tief::Tiefansicht t = tief;
     a.iterationen = t.iterationen = limit;
     std::vector<int32_t> zaehlung;
-    std::shared_ptr<const rechnen::Raster> raster;
-    if (weg != Weg::Tief) {
-      try {
-        auto r = std::make_shared<const rechnen::Raster>(a, modus, b, h);
-        if (weg == Weg::Walk || r->Aufgeloest()) raster = r;
-      } catch (const rechnen::Gleitkommafehler&) {
-        if (weg == Weg::Walk) throw;
-      }
-    }
-    if (raster) {
+    if (const auto raster = Walk(a, modus, b, h, weg)) {
       std::vector<rechnen::Pixelwert> w(size_t(b) * size_t(h), rechnen::Pixelwert{-1, 0, 0});
       raster->Werte({w.data(), b, 0, h}, false);
       for (const rechnen::Pixelwert& p : w)
@@ -300,32 +304,15 @@ Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht,
   // Adds a band's rows to the tally, and reports once the picture is complete.
   const auto gezaehlt = [tally, bericht, breite, hoehe](int32_t anzahl, int64_t am_limit,
                                                         const rechnen::tief::Tiefraster* t) {
-    const std::lock_guard<std::mutex> sperre(tally->mutex);
-    tally->bericht.pixel += int64_t(anzahl) * breite;
-    tally->bericht.am_limit += am_limit;
-    tally->zeilen += anzahl;
-    if (tally->zeilen >= hoehe && bericht) {
-      tally->bericht.tief = t != nullptr;
-      if (t) tally->bericht.nach = t->Nachreferenzen();
-      bericht(tally->bericht);
-    }
+    tally->Band(anzahl, hoehe, int64_t(anzahl) * breite, am_limit, 1, t, bericht);
   };
-  if (weg != Weg::Tief) {
-    try {
-      auto raster = std::make_shared<const rechnen::Raster>(ansicht, modus, breite, hoehe);
-      if (weg == Weg::Walk || raster->Aufgeloest())
-        return [raster, gezaehlt](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste,
-                                  int32_t anzahl) {
-          gezaehlt(anzahl,
-                   raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}),
-                   nullptr);
-        };
-    } catch (const rechnen::Gleitkommafehler&) {
-      // Bounds whose 80-bit mapping overflows or divides by zero: the walk's own error
-      // where it was asked for, the deep road otherwise.
-      if (weg == Weg::Walk) throw;
-    }
-  }
+  if (const auto raster = Walk(ansicht, modus, breite, hoehe, weg))
+    return [raster, gezaehlt](uint32_t* speicher, std::ptrdiff_t schritt, int32_t erste,
+                              int32_t anzahl) {
+      gezaehlt(anzahl,
+               raster->Zeichne({speicher, schritt, erste, anzahl, rechnen::Pixelformat::XRGB}),
+               nullptr);
+    };
   const auto tiefraster = gemeinsam ? std::make_shared<const rechnen::tief::Tiefraster>(
                                           tief, modus, breite, hoehe, gemeinsam())
                                     : std::make_shared<const rechnen::tief::Tiefraster>(

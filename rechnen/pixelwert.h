@@ -32,11 +32,11 @@ inline constexpr int NachlaufSchritte = 32;
 // mode) each step; its size at the end gives the distance estimate in pixels without
 // ever holding 1/s. Doubles, beside an 80-bit orbit, run on the vector unit while the x87
 // unit is busy with z.
-template <Formel F, bool Julia>
-[[gnu::always_inline]] inline void AbleitungsSchritt(long double zr_l, long double zi_l, double& dr,
-                                                     double& di, double s) {
-  const double zr = double(zr_l), zi = double(zi_l);
-  double ar, ai;  // f'(z)
+//
+// f'(z) of the formula, for a number V (a double, a long double, or a vector of doubles
+// for the powers): 2z, 3z^2, 4z^3, cos z, -sin z.
+template <Formel F, class V>
+[[gnu::always_inline]] inline void Ableitungsfaktor(const V& zr, const V& zi, V& ar, V& ai) {
   if constexpr (F == Formel::hoch2) {
     ar = 2 * zr;
     ai = 2 * zi;
@@ -44,11 +44,11 @@ template <Formel F, bool Julia>
     ar = 3 * (zr * zr - zi * zi);
     ai = 6 * zr * zi;
   } else if constexpr (F == Formel::hoch4) {
-    const double qr = zr * zr - zi * zi, qi = 2 * zr * zi;
+    const V qr = zr * zr - zi * zi, qi = 2 * zr * zi;
     ar = 4 * (qr * zr - qi * zi);
     ai = 4 * (qr * zi + qi * zr);
   } else {
-    const double ch = std::cosh(zi), sh = std::sinh(zi);
+    const V ch = std::cosh(zi), sh = std::sinh(zi);
     if constexpr (F == Formel::sinus) {
       ar = std::cos(zr) * ch;
       ai = -std::sin(zr) * sh;
@@ -57,6 +57,14 @@ template <Formel F, bool Julia>
       ai = -std::cos(zr) * sh;
     }
   }
+}
+
+template <Formel F, bool Julia>
+[[gnu::always_inline]] inline void AbleitungsSchritt(long double zr_l, long double zi_l, double& dr,
+                                                     double& di, double s) {
+  const double zr = double(zr_l), zi = double(zi_l);
+  double ar, ai;
+  Ableitungsfaktor<F>(zr, zi, ar, ai);
   const double nr = ar * dr - ai * di, ni = ar * di + ai * dr;
   dr = Julia ? nr : nr + s;
   di = ni;

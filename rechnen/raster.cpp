@@ -249,8 +249,8 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
   }
 }
 
-template <Formel F, bool Julia, Pixelformat P>
-int64_t Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
+template <Formel F, bool Julia, class Stueckweise>
+int64_t Raster::Verteile(size_t z0, size_t z1, bool farbtafel, const Stueckweise& stueckweise) const {
   const size_t spalten = spalten_.Anzahl();
   const size_t stuecke = (spalten + Stueck - 1) / Stueck;
   const int64_t einheiten = int64_t((z1 - z0) * stuecke);
@@ -261,7 +261,7 @@ int64_t Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
             imag_j_,
             Innenlage::draussen,
             {},
-            farben_.empty() ? nullptr : farben_.data(),
+            farbtafel && !farben_.empty() ? farben_.data() : nullptr,
             zufall_,
             modus_.schema};
   if constexpr (F == Formel::hoch2 && Julia) {
@@ -276,88 +276,63 @@ int64_t Raster::ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const {
   const uint64_t pixel = uint64_t(z1 - z0) * spalten;
   const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
 
-  int64_t am_limit = 0;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel) reduction(+ : am_limit)
+  int64_t summe = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel) reduction(+ : summe)
   for (int64_t e = 0; e < einheiten; ++e) {
     const size_t z = z0 + size_t(e) / stuecke;
     const size_t s0 = (size_t(e) % stuecke) * Stueck;
     const size_t s1 = std::min(s0 + Stueck, spalten);
-    uint32_t* reihe =
-        ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
-    am_limit += Stueckzeile<F, Julia, P>(k, zeilen_.wert[z], reihe, s0, s1);
+    summe += stueckweise(k, zeilen_.wert[z], zeilen_.pixel[z], s0, s1);
   }
-  return am_limit;
+  return summe;
 }
 
-template <Formel F, bool Julia, bool Ableitung>
-void Raster::WerteMit(const Wertziel& ziel, size_t z0, size_t z1) const {
-  const size_t spalten = spalten_.Anzahl();
-  const size_t stuecke = (spalten + Stueck - 1) / Stueck;
-  const int64_t einheiten = int64_t((z1 - z0) * stuecke);
-  Kontext k{spalten_.pixel.data(),
-            spalten_.wert.data(),
-            iterationen_,
-            mag_j_,
-            imag_j_,
-            Innenlage::draussen,
-            {},
-            nullptr,
-            zufall_,
-            modus_.schema};
-  if constexpr (F == Formel::hoch2 && Julia) {
-    k.julia_lage = Einschaetzung(mag_j_, imag_j_, iterationen_);
-    if (k.julia_lage == Innenlage::lohnend) {
-      k.julia_falle = FalleFuer(mag_j_, imag_j_);
-      if (!k.julia_falle.aktiv) k.julia_lage = Innenlage::draussen;
-    }
-  }
-  const double abstand = double(schritt_);
-  const uint64_t pixel = uint64_t(z1 - z0) * spalten;
-  const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel)
-  for (int64_t e = 0; e < einheiten; ++e) {
-    const size_t z = z0 + size_t(e) / stuecke;
-    const size_t s0 = (size_t(e) % stuecke) * Stueck;
-    const size_t s1 = std::min(s0 + Stueck, spalten);
-    Pixelwert* reihe =
-        ziel.speicher + std::ptrdiff_t(zeilen_.pixel[z] - ziel.erste_zeile) * ziel.schritt;
-    Wertzeile<F, Julia, Ableitung>(k, zeilen_.wert[z], reihe, s0, s1, abstand);
-  }
-}
-
-void Raster::Werte(const Wertziel& ziel, bool ableitung) const {
-  if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || ziel.anzahl_zeilen <= 0) return;
-  const int64_t ende = int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen;
+std::pair<size_t, size_t> Raster::Zeilenbereich(int32_t erste, int32_t anzahl) const {
+  if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || anzahl <= 0) return {0, 0};
+  const int64_t ende = int64_t(erste) + anzahl;
   const auto& zp = zeilen_.pixel;
-  const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), ziel.erste_zeile) - zp.begin());
+  const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), erste) - zp.begin());
   const size_t z1 = size_t(
       std::lower_bound(zp.begin(), zp.end(), ende, [](int32_t p, int64_t e) { return p < e; }) -
       zp.begin());
+  return {z0, std::max(z0, z1)};
+}
+
+void Raster::Werte(const Wertziel& ziel, bool ableitung) const {
+  const auto [z0, z1] = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
   if (z0 >= z1) return;
+  const double abstand = double(schritt_);
   MitFormel(modus_, [&]<Formel F, bool Julia>() {
+    const auto mit = [&]<bool Ableitung>() {
+      Verteile<F, Julia>(z0, z1, false,
+                         [&](const Kontext& k, long double y, int32_t zeile, size_t s0, size_t s1) {
+                           Wertzeile<F, Julia, Ableitung>(
+                               k, y, ziel.speicher + std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt,
+                               s0, s1, abstand);
+                           return int64_t(0);
+                         });
+    };
     if (ableitung)
-      WerteMit<F, Julia, true>(ziel, z0, z1);
+      mit.template operator()<true>();
     else
-      WerteMit<F, Julia, false>(ziel, z0, z1);
+      mit.template operator()<false>();
   });
 }
 
 int64_t Raster::Zeichne(const Zeilenziel& ziel) const {
-  if (spalten_.Anzahl() == 0 || zeilen_.Anzahl() == 0 || ziel.anzahl_zeilen <= 0) return 0;
-  const int64_t ende = int64_t(ziel.erste_zeile) + ziel.anzahl_zeilen;
-  const auto& zp = zeilen_.pixel;
-  const size_t z0 = size_t(std::lower_bound(zp.begin(), zp.end(), ziel.erste_zeile) - zp.begin());
-  const size_t z1 = size_t(
-      std::lower_bound(zp.begin(), zp.end(), ende, [](int32_t p, int64_t e) { return p < e; }) -
-      zp.begin());
+  const auto [z0, z1] = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
   if (z0 >= z1) return 0;
-  const bool xrgb = ziel.format == Pixelformat::XRGB;
   int64_t am_limit = 0;
   MitFormel(modus_, [&]<Formel F, bool Julia>() {
-    if (xrgb)
-      am_limit = ZeichneMit<F, Julia, Pixelformat::XRGB>(ziel, z0, z1);
-    else
-      am_limit = ZeichneMit<F, Julia, Pixelformat::BBGGRR>(ziel, z0, z1);
+    const auto mit = [&]<Pixelformat P>() {
+      return Verteile<F, Julia>(
+          z0, z1, true, [&](const Kontext& k, long double y, int32_t zeile, size_t s0, size_t s1) {
+            return Stueckzeile<F, Julia, P>(
+                k, y, ziel.speicher + std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt, s0, s1);
+          });
+    };
+    am_limit = ziel.format == Pixelformat::XRGB ? mit.template operator()<Pixelformat::XRGB>()
+                                                : mit.template operator()<Pixelformat::BBGGRR>();
   });
   return am_limit;
 }

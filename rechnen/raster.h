@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ansicht.h"
@@ -56,10 +57,13 @@ class Raster {
   const Achsenpositionen& Zeilen() const { return zeilen_; }
 
  private:
-  template <Formel F, bool Julia, Pixelformat P>
-  int64_t ZeichneMit(const Zeilenziel& ziel, size_t z0, size_t z1) const;
-  template <Formel F, bool Julia, bool Ableitung>
-  void WerteMit(const Wertziel& ziel, size_t z0, size_t z1) const;
+  // The pieces of the rows [z0, z1) (indices of Zeilen()) on every core: `stueckweise`
+  // (the shared context, the row's plane value and pixel, the piece's first and end
+  // column) for each; the sum of what they return.
+  template <Formel F, bool Julia, class Stueckweise>
+  int64_t Verteile(size_t z0, size_t z1, bool farbtafel, const Stueckweise& stueckweise) const;
+  // The indices of Zeilen() that fall in the picture rows [erste, erste + anzahl).
+  std::pair<size_t, size_t> Zeilenbereich(int32_t erste, int32_t anzahl) const;
 
   int32_t breite_ = 0;
   int32_t hoehe_ = 0;

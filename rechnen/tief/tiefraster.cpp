@@ -211,47 +211,18 @@ template <Formel F, class V>
 [[gnu::always_inline]] inline void AbleitungDoppel(const V& zr, const V& zi, V& dr, V& di,
                                                    double ds) {
   V ar, ai;
-  if constexpr (F == Formel::hoch2) {
-    ar = 2 * zr;
-    ai = 2 * zi;
-  } else if constexpr (F == Formel::hoch3) {
-    ar = 3 * (zr * zr - zi * zi);
-    ai = 6 * zr * zi;
-  } else {
-    const V qr = zr * zr - zi * zi, qi = 2 * zr * zi;
-    ar = 4 * (qr * zr - qi * zi);
-    ai = 4 * (qr * zi + qi * zr);
-  }
+  Ableitungsfaktor<F, V>(zr, zi, ar, ai);
   const V nr = ar * dr - ai * di + ds, ni = ar * di + ai * dr;
   dr = nr;
   di = ni;
 }
 
-// The same on the other roads, in their number type: f'(z) from z as an 80-bit number,
-// plus ds outside Julia mode.
+// The same on the 80-bit and wide roads for the powers: f'(z) from z as an 80-bit number,
+// the product in their type, plus ds outside Julia mode.
 template <Formel F, class T>
 inline void AbleitungT(long double zr, long double zi, T& dr, T& di, T ds, bool julia) {
   long double ar, ai;
-  if constexpr (F == Formel::hoch2) {
-    ar = 2 * zr;
-    ai = 2 * zi;
-  } else if constexpr (F == Formel::hoch3) {
-    ar = 3 * (zr * zr - zi * zi);
-    ai = 6 * zr * zi;
-  } else if constexpr (F == Formel::hoch4) {
-    const long double qr = zr * zr - zi * zi, qi = 2 * zr * zi;
-    ar = 4 * (qr * zr - qi * zi);
-    ai = 4 * (qr * zi + qi * zr);
-  } else {
-    const long double ch = std::cosh(zi), sh = std::sinh(zi);
-    if constexpr (F == Formel::sinus) {
-      ar = std::cos(zr) * ch;
-      ai = -std::sin(zr) * sh;
-    } else {
-      ar = -std::sin(zr) * ch;
-      ai = -std::cos(zr) * sh;
-    }
-  }
+  Ableitungsfaktor<F, long double>(zr, zi, ar, ai);
   const T a_r = Von<T>(ar), a_i = Von<T>(ai);
   const T nr = a_r * dr - a_i * di, ni = a_r * di + a_i * dr;
   dr = julia ? nr : nr + ds;
@@ -1116,6 +1087,15 @@ struct Tiefraster::Zustand {
 
   // The orbits that start at pixel (s, z).
   Bahnen Bahnen_von(int32_t s, int32_t z, bool nur_haupt = false) const {
+    // This runs on the render's worker threads, which the thread pool may end when a
+    // later render takes fewer: MPFR's caches and memory pool of this thread go when the
+    // orbits are made, not with the thread (they would be lost).
+    struct Aufraeumen {
+      ~Aufraeumen() {
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+        mpfr_mp_memory_cleanup();
+      }
+    } aufraeumen;
     mpfr_set_emin(mpfr_get_emin_min());
     mpfr_set_emax(mpfr_get_emax_max());
     const int64_t laenge = int64_t(std::max(limit, 0)) + 1;
