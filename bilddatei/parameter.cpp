@@ -104,7 +104,8 @@ class Leser {
              "expects a table of palette or gradient, cycle, offset, scaling, "
              "smooth, range, distance and supersample");
     Farbtext f;
-    for (const auto& [s, w] : *t) {
+    for (const auto& [s, eintrag] : *t) {
+      const toml::node& w = eintrag;  // a plain name the checks below can capture
       const std::string k = tabelle + "." + std::string(s.str());
       const std::string name(s.str());
       const auto pruefe = [&](auto&& leser) {

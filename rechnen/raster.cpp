@@ -299,7 +299,8 @@ std::pair<size_t, size_t> Raster::Zeilenbereich(int32_t erste, int32_t anzahl) c
 }
 
 void Raster::Werte(const Wertziel& ziel, bool ableitung) const {
-  const auto [z0, z1] = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
+  const std::pair<size_t, size_t> bereich = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
+  const size_t z0 = bereich.first, z1 = bereich.second;
   if (z0 >= z1) return;
   const double abstand = double(schritt_);
   MitFormel(modus_, [&]<Formel F, bool Julia>() {
@@ -320,7 +321,8 @@ void Raster::Werte(const Wertziel& ziel, bool ableitung) const {
 }
 
 int64_t Raster::Zeichne(const Zeilenziel& ziel) const {
-  const auto [z0, z1] = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
+  const std::pair<size_t, size_t> bereich = Zeilenbereich(ziel.erste_zeile, ziel.anzahl_zeilen);
+  const size_t z0 = bereich.first, z1 = bereich.second;
   if (z0 >= z1) return 0;
   int64_t am_limit = 0;
   MitFormel(modus_, [&]<Formel F, bool Julia>() {

@@ -8,22 +8,9 @@
 #include "mpfr_zahl.h"
 #include "rechnen/fehler.h"
 #include "tiefraster.h"
+#include "zoom.h"
 
 namespace rechnen::tief {
-
-namespace {
-
-// Decimal text that reads back to the same value at `bits`.
-std::string Text(const Mpfr& x, long bits) {
-  if (mpfr_zero_p(*x)) return "0";
-  char* s = nullptr;
-  mpfr_asprintf(&s, "%.*Re", int(double(bits) * 0.30103) + 2, *x);
-  std::string text = s;
-  mpfr_free_str(s);
-  return text;
-}
-
-}  // namespace
 
 Tiefansicht Bildansicht(const Tiefansicht& start, const Tiefansicht& ziel, int32_t bilder,
                         int32_t k, int32_t breite, int32_t hoehe) {
@@ -74,13 +61,13 @@ Tiefansicht Bildansicht(const Tiefansicht& start, const Tiefansicht& ziel, int32
 
   Tiefansicht v = ziel;
   mpfr_sub(*a, *mitte_re, *halb_re, MPFR_RNDN);
-  v.mag_min = Text(a, bits);
+  v.mag_min = GenauerText(a, bits);
   mpfr_add(*a, *mitte_re, *halb_re, MPFR_RNDN);
-  v.mag_max = Text(a, bits);
+  v.mag_max = GenauerText(a, bits);
   mpfr_sub(*a, *mitte_im, *halb_im, MPFR_RNDN);
-  v.imag_min = Text(a, bits);
+  v.imag_min = GenauerText(a, bits);
   mpfr_add(*a, *mitte_im, *halb_im, MPFR_RNDN);
-  v.imag_max = Text(a, bits);
+  v.imag_max = GenauerText(a, bits);
   return v;
 }
 

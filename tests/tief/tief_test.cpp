@@ -17,6 +17,7 @@
 #include "rechnen/tief/referenz.h"
 #include "rechnen/tief/tiefraster.h"
 #include "rechnen/tief/weit.h"
+#include "rechnen/tief/zoom.h"
 #include "rechnen/tief/zahlarten.h"
 #include "wahrheit.h"
 
@@ -229,6 +230,84 @@ TEST(TiefeStrasse, APixelWhoseSumCancelsIsCountedIn80Bits) {
     EXPECT_EQ(raster.Zaehlungen(0, 12), wahr) << naeherung;
     EXPECT_EQ(raster.Zaehlungen(0, 12, false), wahr) << naeherung;
   }
+}
+
+// A zoom rectangle on a deep view lands where it is drawn: its bounds are the mapping
+// pixel / M + min of the view, each to the last bit of the precision the new view needs,
+// held to the same formulas at four times the bits. At 1e-20, 1e-100 and 1e-1000, on
+// either axis deciding the scale, with rectangles inside, at the edge and beyond the
+// picture.
+TEST(GenauerZoom, RectanglesLandWhereTheyAreDrawn) {
+  using rechnen::tief::Mpfr;
+  struct Fall {
+    const char* name;
+    int exponent;
+    int32_t breite, hoehe;
+    bool breiter;  // the real extent decides the scale
+    int32_t ax, ay, hx, hy;
+  };
+  const Fall faelle[] = {
+      {"1e-20, real extent", 20, 640, 480, true, 320, 240, 100, 75},
+      {"1e-20, imaginary extent", 20, 640, 480, false, 17, 460, 3, 2},
+      {"1e-100, corner", 100, 1280, 960, true, 0, 0, 640, 480},
+      {"1e-100, beyond the picture", 100, 800, 600, false, -50, 700, 200, 150},
+      {"1e-1000, one pixel", 1000, 320, 240, true, 160, 120, 0, 0},
+      {"1e-1000, wide", 1000, 1920, 1080, false, 1919, 1, 960, 540},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    // The point -0.75 + 0.1i plus a view of extent 1e-N, its bounds with all their digits.
+    const long b0 = long(f.exponent * 3.33) + 128;
+    Mpfr x(b0), d(b0);
+    const auto text = [&](const char* basis, const char* versatz) {
+      mpfr_set_str(*x, basis, 10, MPFR_RNDN);
+      mpfr_set_str(*d, (std::string(versatz) + "e-" + std::to_string(f.exponent)).c_str(), 10, MPFR_RNDN);
+      mpfr_add(*x, *x, *d, MPFR_RNDN);
+      return rechnen::tief::GenauerText(x, b0);
+    };
+    rechnen::tief::Tiefansicht a;
+    a.mag_min = text("-0.75", "0.3");
+    a.mag_max = text("-0.75", f.breiter ? "1.7" : "1.2");
+    a.imag_min = text("0.1", "0.1");
+    a.imag_max = text("0.1", f.breiter ? "1.1" : "1.6");
+    a.iterationen = 1000;
+    const rechnen::tief::Tiefansicht z =
+        rechnen::tief::Zoomansicht(a, f.ax, f.ay, f.hx, f.hy, f.breite, f.hoehe);
+    const long bits = rechnen::tief::Zoomgenauigkeit(a, f.breite, f.hoehe);
+    EXPECT_GT(bits, long(f.exponent * 3.32));
+    // The same at four times the bits, by the formula's other form (pixel - t) / M with
+    // t = (-min) M.
+    const long hoch = 4 * bits;
+    Mpfr e(hoch), m(hoch), t(hoch), min(hoch), wahr(hoch), gelesen(hoch), fehler(hoch), schritt(hoch);
+    const auto lies = [&](Mpfr& ziel, const std::string& s) { rechnen::tief::LiesZahl(ziel, s); };
+    lies(e, f.breiter ? a.mag_max : a.imag_max);
+    lies(t, f.breiter ? a.mag_min : a.imag_min);
+    mpfr_sub(*e, *e, *t, MPFR_RNDN);
+    mpfr_ui_div(*m, uint32_t(f.breiter ? f.breite : f.hoehe), *e, MPFR_RNDN);
+    mpfr_ui_div(*schritt, 1, *m, MPFR_RNDN);
+    const auto pruefe = [&](const std::string& bound, int64_t pixel, const std::string& minimum) {
+      lies(min, minimum);
+      mpfr_neg(*t, *min, MPFR_RNDN);
+      mpfr_mul(*t, *t, *m, MPFR_RNDN);
+      mpfr_set_si(*wahr, long(pixel), MPFR_RNDN);
+      mpfr_sub(*wahr, *wahr, *t, MPFR_RNDN);
+      mpfr_div(*wahr, *wahr, *m, MPFR_RNDN);
+      lies(gelesen, bound);
+      mpfr_sub(*fehler, *gelesen, *wahr, MPFR_RNDN);
+      mpfr_div(*fehler, *fehler, *schritt, MPFR_RNDN);
+      // Within 2^-60 of a pixel of the old view: far below a pixel of any new one.
+      EXPECT_LT(std::fabs(mpfr_get_d(*fehler, MPFR_RNDN)), 0x1p-60) << bound;
+    };
+    pruefe(z.mag_min, int64_t(f.ax) - f.hx, a.mag_min);
+    pruefe(z.mag_max, int64_t(f.ax) + f.hx, a.mag_min);
+    pruefe(z.imag_min, int64_t(f.ay) - f.hy, a.imag_min);
+    pruefe(z.imag_max, int64_t(f.ay) + f.hy, a.imag_min);
+    EXPECT_EQ(z.iterationen, a.iterationen);
+  }
+  // No extent on the deciding axis: the walk's message.
+  rechnen::tief::Tiefansicht leer;
+  leer.mag_min = leer.mag_max = leer.imag_min = leer.imag_max = "0.5";
+  EXPECT_THROW(rechnen::tief::Zoomansicht(leer, 1, 1, 1, 1, 10, 10), rechnen::Fehler);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabelle, TiefeStrasse, testing::ValuesIn(Tischansichten()),

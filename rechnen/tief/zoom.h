@@ -1,0 +1,35 @@
+// The zoom of a deep view, exactly: the pixel-to-plane mapping and the bounds of a zoom
+// rectangle in MPFR at the precision the view needs, so that a rectangle drawn on a view
+// far below the 80-bit numbers lands exactly where it was drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mpfr_zahl.h"
+#include "tiefansicht.h"
+
+namespace rechnen::tief {
+
+// The bits that hold every pixel coordinate of a W x H picture of the view and of any
+// zoom rectangle drawn on it: the view's precision and 32 bits for the smaller extent.
+long Zoomgenauigkeit(const Tiefansicht& a, int32_t breite, int32_t hoehe);
+
+// The plane coordinate of pixel coordinate `pixel` (a column for achse 0, a row for 1) of
+// a W x H picture of the view: pixel / M + min, with the scale M = W / E_re where the real
+// extent is strictly the larger, else H / E_im, as the 80-bit mapping takes it; rounded
+// once to ergebnis's precision. Fehler "Floating point division by zero" where the
+// deciding extent is 0 or its pixel count is not positive.
+void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int32_t breite,
+                        int32_t hoehe, uint8_t achse);
+
+// The view a zoom rectangle makes: (anker_x - halb_x, anker_y - halb_y) to (anker_x +
+// halb_x, anker_y + halb_y) on a W x H picture of the view, each bound as decimal text
+// with every digit of Zoomgenauigkeit. Formula, mode, Julia constant and limit stay.
+Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, int32_t halb_x,
+                        int32_t halb_y, int32_t breite, int32_t hoehe);
+
+// Decimal text of x that reads back to the same value at `bits`.
+std::string GenauerText(const Mpfr& x, long bits);
+
+}  // namespace rechnen::tief
