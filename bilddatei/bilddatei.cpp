@@ -182,6 +182,11 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
   rechnen::PruefeFarbgebung(g);
   const int32_t n = g.proben;
   const int32_t pb = Probenseite(breite, n), ph = Probenseite(hoehe, n);
+  // One row of pixels takes n rows of samples, each with its value, its colour and (on
+  // the deep road) its count: refused before any work where the memory cannot hold them.
+  const uint64_t je_pixelzeile = uint64_t(pb) * uint64_t(n) * (sizeof(rechnen::Pixelwert) + 8);
+  if (je_pixelzeile > (uint64_t(64) << 20) && je_pixelzeile > rechnen::VerfuegbarerSpeicher())
+    throw rechnen::Fehler(Systemgrund(ENOMEM));
   const std::shared_ptr<const rechnen::Raster> raster = Walk(ansicht, modus, pb, ph, weg);
   std::shared_ptr<const rechnen::tief::Tiefraster> tiefraster;
   if (!raster)
@@ -208,7 +213,8 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
   // gives the same colours however it is cut into bands.
   auto zuordnung = std::make_shared<rechnen::Zuordnung>();
   if (!g.verlauf.farben.empty() && g.bereich != rechnen::Bereich::fest) {
-    const int64_t zeilen = std::clamp<int64_t>((int64_t(1) << 18) / pb, 1, ph);
+    // At most every fourth row, so that a small picture is not counted twice over.
+    const int64_t zeilen = std::clamp<int64_t>((int64_t(1) << 18) / pb, 1, std::max<int64_t>(1, ph / 4));
     std::vector<rechnen::Pixelwert> probe(static_cast<size_t>(zeilen * pb));
     std::vector<rechnen::Pixelwert> zeile(static_cast<size_t>(pb));
     for (int64_t k = 0; k < zeilen; ++k) {

@@ -296,10 +296,18 @@ rechnen::Verlauf LiesPalette(const std::string& name) {
 
 namespace {
 
-// A real number of the colouring: the grammar of the view's numbers, then a double.
+// A real number of the colouring: the grammar of the view's numbers, then rounded once
+// to a double, the way Kurz's text reads back (through an 80-bit number it would be
+// rounded twice, and some texts would land on a neighbour).
 double Reell(const std::string& text) {
   if (!rechnen::IstDezimalzahl(text)) throw rechnen::Fehler(rechnen::KeineGleitkommazahl(text));
-  return double(rechnen::StrToFloat(text));
+  size_t a = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+  if (text[a] == '+') ++a;
+  double wert = 0;
+  const auto r = std::from_chars(text.data() + a, text.data() + e + 1, wert);
+  if (r.ec != std::errc() || r.ptr != text.data() + e + 1 || !std::isfinite(wert))
+    throw rechnen::Fehler(rechnen::KeineGleitkommazahl(text));
+  return wert;
 }
 
 }  // namespace

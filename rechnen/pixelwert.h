@@ -15,7 +15,8 @@ namespace rechnen {
 struct Pixelwert {
   int32_t n = 0;      // iterations until the orbit left the disc of radius 2; >= limit:
                       // it never did; < 0: the pixel was not reached (it stays white)
-  float glatt = 0;    // the smooth count, continuous across the bands of n (n < limit)
+  double glatt = 0;   // the smooth count, continuous across the bands of n (n < limit);
+                      // a double, so that the fraction survives counts in the millions
   float abstand = 0;  // the distance to the set's boundary in pixel spacings; +inf where
                       // not asked for, 0 or NaN on the boundary
 };
@@ -151,12 +152,12 @@ Pixelwert Nachlauf(int32_t n, long double zr_l, long double zi_l, long double cr
     // 1 / log2 of the degree.
     constexpr double kehr =
         F == Formel::hoch2 ? 1.0 : F == Formel::hoch3 ? 0.63092975357145743710 : 0.5;
-    w.glatt = ln_z > 0 && std::isfinite(ln_z) ? float(k + 1 - std::log2(ln_z / Ln2) * kehr)
-                                               : float(n);
+    w.glatt = ln_z > 0 && std::isfinite(ln_z) ? double(k + 1 - std::log2(ln_z / Ln2) * kehr)
+                                               : double(n);
   } else {
     const double grad = k > n && ln_n > 0 ? std::fmin(std::fmax(ln_z / ln_n, 1.5), 64.0) : 1.5;
     const double anteil = std::log(std::fmax(ln_n, Ln2) / Ln2) / std::log(grad);
-    w.glatt = float(n + 1 - std::fmin(std::fmax(anteil, 0.0), 1.0));
+    w.glatt = double(n + 1 - std::fmin(std::fmax(anteil, 0.0), 1.0));
   }
   if (ableitung) {
     // |dz/dk| without squares that could overflow.

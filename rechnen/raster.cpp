@@ -156,7 +156,7 @@ void Wertzeile(const Kontext& k, long double y, Pixelwert* reihe, size_t s0, siz
                              abstand);
     } else {
       w.n = i;
-      w.glatt = float(i);
+      w.glatt = i;
       w.abstand = std::numeric_limits<float>::infinity();
     }
     reihe[k.spalte_px[s]] = w;

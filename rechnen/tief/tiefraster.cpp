@@ -1034,6 +1034,7 @@ struct Tiefraster::Zustand {
   mutable std::mutex nach_mutex;
   mutable std::map<std::tuple<int32_t, int32_t, int32_t>, std::shared_ptr<Nachbezug>> nach;
   mutable std::atomic<int64_t> nach_pixel{0};
+  mutable std::atomic<int64_t> gezaehlt{0};
 
   // Pixel (s, z)'s difference from the reference point, to 80 bits.
   long double PunktRe(int32_t s) const {
@@ -1223,6 +1224,7 @@ template <bool A, class Nimm>
 void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren,
                                int32_t* zaehlung, const Nimm& werte) const {
   const Zustand& z = *this;
+  gezaehlt.fetch_add(pixel, std::memory_order_relaxed);
   std::exception_ptr fehler;
   std::atomic<bool> abbruch{false};
   MitFormel(z.modus.formel, [&]<Formel F>() {
@@ -1410,7 +1412,7 @@ void Tiefraster::Werte(const Wertziel& ziel, bool vektoren) const {
     const int32_t s = int32_t(k % z.breite), zeile = erste + int32_t(k / z.breite);
     Pixelwert& w = ziel.speicher[std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt + s];
     if (n >= z.limit) {
-      w = {n, float(n), std::numeric_limits<float>::infinity()};
+      w = {n, double(n), std::numeric_limits<float>::infinity()};
       return;
     }
     const long double cr = julia ? jr : ref_re + z.PunktRe(s);
@@ -1425,6 +1427,7 @@ Tiefraster::Nachbericht Tiefraster::Nachreferenzen() const {
   const Zustand& z = *z_;
   Nachbericht b;
   b.pixel = z.nach_pixel.load();
+  b.gezaehlt = z.gezaehlt.load();
   const std::lock_guard<std::mutex> sperre(z.nach_mutex);
   b.referenzen = int64_t(z.nach.size());
   return b;

@@ -70,9 +70,10 @@ class Tiefraster {
   int64_t Zeichne(const Zeilenziel& ziel, int32_t zufall) const;
 
   // The pixels counted so far that outlived the main reference and went on with a
-  // further one, and how many further references were made for them.
+  // further one, how many further references were made for them, and how many pixels
+  // were counted in all (a pixel counted twice, twice).
   struct Nachbericht {
-    int64_t pixel = 0, referenzen = 0;
+    int64_t pixel = 0, referenzen = 0, gezaehlt = 0;
   };
   Nachbericht Nachreferenzen() const;
 

@@ -360,6 +360,9 @@ TEST_F(Parameterdatei, AJobWrittenAndReadBackIsTheSame) {
                                  "--scaling", "log", "--smooth", "off", "--auto-range",
                                  "histogram", "--distance", "1.5", "--supersample", "3", "f.png"},
         std::vector<const char*>{"--gradient", verlauf.c_str(), "--auto-range", "range", "f.png"},
+        // Texts whose double an 80-bit number in between would round to a neighbour.
+        std::vector<const char*>{"--palette", "grau", "--cycle", "5895.3198493031005", "--offset",
+                                 "4.546e-17", "--distance", "2.67928e-20", "f.png"},
         std::vector<const char*>{"--supersample", "2", "--distance", "0.25", "f.png"}}) {
     const Auftrag c = Lies(argumente).auftrag;
     const std::string text = bilddatei::ParameterText(render::AlsParameter(c));

@@ -415,6 +415,9 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{"--distance", "-1", "x.bmp"}, "spiralis-render: --distance: -1 is no width"},
       {{"--supersample", "17", "x.bmp"}, "spiralis-render: --supersample: 17 lies outside 1 to 16\n"},
       {{"--supersample", "0", "x.bmp"}, "spiralis-render: --supersample: 0 lies outside 1 to 16\n"},
+      {{"--size", "200000000x2", "--supersample", "16", "x.bmp"},
+       "spiralis-render: --supersample: 16 x 16 samples a pixel make a side of more than "
+       "2147483647 samples\n"},
       {{"--gradient", "fehlt.txt", "x.bmp"}, "spiralis-render: --gradient: cannot read \"fehlt.txt\""},
       {{"--gradient", "/dev/zero", "x.bmp"},
        "spiralis-render: --gradient: \"/dev/zero\" is not a regular file\n"},

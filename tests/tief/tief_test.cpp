@@ -94,7 +94,7 @@ TEST_P(TiefeStrasse, ValuesKeepTheCountsWhateverTheVectors) {
     ASSERT_EQ(ohne[k].n, zaehlung[k]) << k;
     if (zaehlung[k] >= t.ansicht.iterationen) continue;
     // The same bits: each pixel takes the same steps and roundings in a vector as alone.
-    EXPECT_EQ(std::memcmp(&mit[k].glatt, &ohne[k].glatt, sizeof(float)), 0) << k;
+    EXPECT_EQ(std::memcmp(&mit[k].glatt, &ohne[k].glatt, sizeof(double)), 0) << k;
     EXPECT_EQ(std::memcmp(&mit[k].abstand, &ohne[k].abstand, sizeof(float)), 0) << k;
     EXPECT_GT(mit[k].glatt, zaehlung[k] - 2.0f) << k;
     EXPECT_LT(mit[k].glatt, zaehlung[k] + 4.0f) << k;

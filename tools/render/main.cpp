@@ -101,7 +101,7 @@ void MeldeBild(const bilddatei::Bildbericht& b, int32_t limit, const std::string
   if (b.tief && b.nach.pixel > 0)
     std::fprintf(stderr,
                  "spiralis-render: %sdeep road: %.2f %% of the pixels on %lld further references\n",
-                 vor.c_str(), 100.0 * double(b.nach.pixel) / double(b.pixel),
+                 vor.c_str(), 100.0 * double(b.nach.pixel) / double(std::max<int64_t>(b.nach.gezaehlt, 1)),
                  static_cast<long long>(b.nach.referenzen));
 }
 

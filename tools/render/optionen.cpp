@@ -440,20 +440,21 @@ std::string Hilfe() {
          "programs (\"Key: value\" lines, keys in any case: Re, Im, Zoom, Iterations,\n"
          "Power 2 to 4; a Rotate or FractalType other than 0 is refused).\n"
          "\n"
-         "The picture is rendered and written in bands, so memory\n"
-         "grows with its width, not its area: posters of any size the format holds (JPEG\n"
-         "up to 65500 pixels a side, bitmaps up to 4 GB, PNG up to 2147483647 pixels a\n"
-         "side) can be made. On a terminal, a render that takes longer than a second shows\n"
-         "its progress on standard error.\n"
+         "The picture is rendered and written in bands, so memory grows with its width\n"
+         "(times N x N with --supersample N), not its area: posters of any size the format\n"
+         "holds (JPEG up to 65500 pixels a side, bitmaps up to 4 GB, PNG up to 2147483647\n"
+         "pixels a side) can be made. On a terminal, a render that takes longer than a\n"
+         "second shows its progress on standard error.\n"
          "Exit status: 0 written, 1 render or write failed (the target is left as it\n"
          "was), 2 bad arguments (nothing written).\n"
          "\n"
          "Examples:\n"
          "  spiralis-render --view=-0.75,-0.74,0.095,0.105 --iterations 1000 \\\n"
          "                  --scheme eis --size 1920x1080 seahorse.jpg\n"
-         "  spiralis-render --view=-1e-300,1e-300,0.9999...9,1.0000...1 --iterations 20000 \\\n"
-         "                  --palette klassisch --auto-range histogram --distance 1 \\\n"
-         "                  --size 480x360 deep.png\n";
+         "  spiralis-render --iterations 20000 --size 480x360 --palette klassisch \\\n"
+         "                  --cycle 24 --distance 1 --supersample 2 \\\n"
+         "                  --view=-1e-300,1e-300,0.$(printf '9%.0s' {1..300}),1.$(printf '%0299d' 0)1 \\\n"
+         "                  deep.png\n";
 }
 
 namespace {
@@ -708,7 +709,7 @@ Befehl LiesArgumente(int argc, char* const* argv) {
   }
   if (e.iterationen)
     a.ansicht.iterationen = *e.iterationen;
-  else if (e.ort_ohne_grenze)
+  else if (e.ort_ohne_grenze && !e.grenze_auto)
     e.befehl.hinweise.push_back(*e.ort_ohne_grenze + ": no Iterations: the limit is " +
                                 std::to_string(a.ansicht.iterationen) +
                                 " (--iterations sets another)");
@@ -723,6 +724,11 @@ Befehl LiesArgumente(int argc, char* const* argv) {
   } catch (const Fehler& fehler) {
     Falsch("--params", fehler.what());
   }
+  if (int64_t(std::max(a.breite, a.hoehe)) * a.farbgebung.proben > INT32_MAX)
+    Falsch("--supersample", std::to_string(a.farbgebung.proben) + " x " +
+                                std::to_string(a.farbgebung.proben) +
+                                " samples a pixel make a side of more than " +
+                                std::to_string(INT32_MAX) + " samples");
 
   rechnen::tief::Tiefansicht& t = a.tiefansicht;
   t.mag_min = Mit(e.ansicht_text, 0, a.ansicht.mag_min);
