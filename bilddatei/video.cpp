@@ -60,9 +60,12 @@ std::string Meldungen(int fd) {
   return zeile;
 }
 
-// The ffmpeg under way, for BeendeVideoprozess: a lock-free value, all a signal handler
-// may touch.
+// The ffmpeg under way, for BeendeVideoprozess: lock-free values, all a signal handler
+// may touch. While it is being started, a signal that ends the program waits for its
+// process number.
 std::atomic<pid_t> laufendes_ffmpeg{0};
+std::atomic<bool> start_laeuft{false};
+std::atomic<int> aufgeschoben{0};
 
 // ffmpeg, reading raw RGB frames on its standard input and writing the MP4 file into
 // the descriptor it is given. A child still running when this goes (a failure on our
@@ -110,15 +113,19 @@ class Ffmpeg {
     posix_spawnattr_setsigmask(&attribute, &keine);
     posix_spawnattr_setsigdefault(&attribute, &alle);
     posix_spawnattr_setflags(&attribute, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    start_laeuft.store(true);
     const int grund = ::posix_spawnp(&pid_, "ffmpeg", &aktionen, &attribute, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);
     posix_spawnattr_destroy(&attribute);
+    if (grund == 0) laufendes_ffmpeg.store(pid_);
+    start_laeuft.store(false);
+    // A signal that came while ffmpeg started: now it can end both.
+    if (const int signal = aufgeschoben.exchange(0)) ::raise(signal);
     if (grund != 0) {
       pid_ = -1;
       throw Fehler("Cannot start ffmpeg: " + Systemgrund(grund) +
                    (grund == ENOENT ? " (Debian's package ffmpeg provides it)" : ""));
     }
-    laufendes_ffmpeg.store(pid_);
   }
 
   ~Ffmpeg() {
@@ -186,9 +193,16 @@ void PruefeVideogroesse(int32_t breite, int32_t hoehe) {
                  "x" + std::to_string(hoehe));
 }
 
-void BeendeVideoprozess() noexcept {
+bool BeendeVideoprozess(int signal) noexcept {
+  if (start_laeuft.load()) {
+    aufgeschoben.store(signal);
+    // The start may have looked before the store: then its process number is known.
+    if (start_laeuft.load()) return false;
+    aufgeschoben.store(0);
+  }
   const pid_t pid = laufendes_ffmpeg.exchange(0);
   if (pid > 0) ::kill(pid, SIGKILL);
+  return true;
 }
 
 void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,

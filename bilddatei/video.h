@@ -30,7 +30,10 @@ void SchreibeVideo(const std::string& name, int32_t breite, int32_t hoehe,
 
 // Ends the ffmpeg of a video under way, if there is one. Safe to call from a signal
 // handler that ends the program: ffmpeg would otherwise take the end of its input for
-// the end of the movie and go on encoding into a file nobody keeps.
-void BeendeVideoprozess() noexcept;
+// the end of the movie and go on encoding into a file nobody keeps. False while ffmpeg
+// is being started and its process number is not known yet: the handler must then
+// return, and the start raises `signal` again, on its own thread, once it knows whom to
+// end.
+bool BeendeVideoprozess(int signal) noexcept;
 
 }  // namespace bilddatei

@@ -36,7 +36,7 @@ void Melde(const std::string& meldung) {
 // Ctrl-C or a kill during a long render: ffmpeg and the half-made temporary file go, the
 // target stays as it was, and the program ends as the signal says.
 void Unterbrochen(int signal) {
-  bilddatei::BeendeVideoprozess();
+  if (!bilddatei::BeendeVideoprozess(signal)) return;
   bilddatei::VerwirfTemporaereDatei();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
