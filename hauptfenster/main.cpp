@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "hauptfenster/spiralis.h"
@@ -31,7 +32,7 @@ void SofortZeichnen(QWidget* w) {
 }
 
 constexpr char kHilfe[] =
-    "Usage: spiralis [Qt options]\n"
+    "Usage: spiralis [Qt options] [FILE]\n"
     "\n"
     "Spiralis explores escape-time fractals (z^2 + c, z^3 + c, z^4 + c, sin z + c,\n"
     "cos z + c, in the standard or the Julia mode) in a window with a German interface:\n"
@@ -39,9 +40,37 @@ constexpr char kHilfe[] =
     "display (X11 or Wayland); spiralis-render draws the same pictures into files\n"
     "without one.\n"
     "\n"
+    "FILE opens the window at the place it holds: a parameter file or a PNG or JPEG\n"
+    "picture of spiralis-render, or a location file of other deep-zoom programs, with\n"
+    "its view, formula, mode, Julia constant, limit and scheme. A file that cannot be\n"
+    "read is said in a message, and the window starts at the default view.\n"
+    "\n"
     "  --help  show this text and exit\n"
     "\n"
     "Qt's own options (for example -platform) are passed on to Qt.\n";
+
+// The file named after Qt's options (after "--" any argument is a file), if any.
+// Another option, or a second file, is refused: exit 2 with the reason.
+bool Datei(int argc, char** argv, std::string& datei) {
+  bool nur_dateien = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!nur_dateien && std::strcmp(a, "--") == 0) {
+      nur_dateien = true;
+      continue;
+    }
+    if (!nur_dateien && a[0] == '-' && a[1] != '\0') {
+      std::fprintf(stderr, "spiralis: %s: unknown option (see --help)\n", a);
+      return false;
+    }
+    if (!datei.empty()) {
+      std::fprintf(stderr, "spiralis: only one FILE may be given\n");
+      return false;
+    }
+    datei = a;
+  }
+  return true;
+}
 
 bool HilfeVerlangt(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +116,9 @@ int main(int argc, char** argv) {
   qt_meldung = qInstallMessageHandler(Startmeldung);
   QApplication app(argc, argv);
   qInstallMessageHandler(qt_meldung);
+  // Qt has taken its own options out of argv.
+  std::string datei;
+  if (!Datei(argc, argv, datei)) return 2;
   // Qt's own texts (the file dialog, standard buttons) in German like the rest.
   QTranslator qt_deutsch;
   if (qt_deutsch.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -98,6 +130,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Spiralis"));
   plattform::SetzeTitel(QStringLiteral("Spiralis"));
   ErzeugeFenster();
+  if (!datei.empty()) plattform::Sicher([&] { spiralis->OeffneOrt(datei); });
   loading->hide();
   spiralis->show();
   return app.exec();

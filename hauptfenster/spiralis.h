@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <string>
 
 #include "hauptfenster/statusleiste.h"
 #include "hauptfenster/zeichenflaeche.h"
@@ -61,6 +62,12 @@ class TSpiralis : public QMainWindow {
   void MenuWechsel(QAction* first, QAction* second);
   void MenuWechsel2(QAction* first, QAction* second);
   void SendToManuell();
+  // Opens the window at the place a file holds (a parameter file, a picture of
+  // spiralis-render, a location file): its view, formula, mode, Julia constant, limit
+  // and scheme. The view keeps its bounds and fits the window by the scale rule of every
+  // view; nothing is rendered until the window's first resize. rechnen::Fehler for a
+  // file that cannot be read, and then nothing has changed.
+  void OeffneOrt(const std::string& pfad);
 
   void FormCreate();
   void FormPaint(QPainter& painter);

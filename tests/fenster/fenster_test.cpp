@@ -11,14 +11,19 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "../qt_ausgabe.h"
 #include "grundzustand.h"
+#include "bilddatei/bilddatei.h"
+#include "bilddatei/parameter.h"
 #include "hauptfenster/spiralis.h"
 #include "hauptfenster/splash.h"
 #include "plattform/fehler.h"
 #include "rechnen/bild.h"
+#include "rechnen/reset.h"
 #include "werkzeuge/eingabe.h"
 #include "werkzeuge/manuell.h"
 #include "werkzeuge/rueck.h"
@@ -597,3 +602,89 @@ TEST(Beenden, BothMenuItemsEndTheProcessWithExitCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of the test's own.
+std::string Datei(const QTemporaryDir& ordner, const char* name, const QByteArray& inhalt) {
+  QFile f(ordner.filePath(QString::fromUtf8(name)));
+  f.open(QIODevice::WriteOnly);
+  f.write(inhalt);
+  return ordner.filePath(QString::fromUtf8(name)).toStdString();
+}
+
+}  // namespace
+
+// spiralis FILE: the window opens at the place a parameter file, a picture of
+// spiralis-render or a location file holds, with its formula, mode, Julia constant,
+// limit and scheme; leaving Julia mode then brings the formula's standard view. A file
+// that cannot be read changes nothing and is said in the error display.
+TEST_F(Fenster, OpensThePlaceAFileHolds) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const std::string toml = Datei(ordner, "ort.toml",
+                                 "format = 1\nformula = \"z3\"\njulia = true\njulia_re = \"-0.1\"\n"
+                                 "julia_im = \"0.65\"\niterations = \"321\"\nscheme = \"eis\"\n"
+                                 "[view]\nmag_min = \"-0.5\"\nmag_max = \"0.25\"\nimag_min = \"-0.375\"\n"
+                                 "imag_max = \"0.375\"\n");
+  spiralis->OeffneOrt(toml);
+  EXPECT_TRUE(spiralis->hoch31->isChecked() && spiralis->hoch32->isChecked());
+  EXPECT_FALSE(spiralis->hoch21->isChecked() || spiralis->hoch22->isChecked());
+  EXPECT_TRUE(spiralis->Juliamenge1->isChecked() && spiralis->Juliamenge2->isChecked());
+  EXPECT_TRUE(spiralis->Eis1->isChecked() && spiralis->Eis2->isChecked());
+  EXPECT_FALSE(spiralis->Feuer1->isChecked());
+  EXPECT_EQ(Ansicht.mag_min, -0.5L);
+  EXPECT_EQ(Ansicht.imag_max, 0.375L);
+  EXPECT_EQ(Ansicht.mag_j, -0.1L);
+  EXPECT_EQ(Ansicht.imag_j, 0.65L);
+  EXPECT_EQ(Ansicht.iterationen, 321);
+  spiralis->Juliamenge1->trigger();
+  EXPECT_EQ(Ansicht.mag_min, -1.5L) << "the standard view of z^3";
+
+  // A picture carries the same text; a location file its centre, zoom and power, the
+  // view of the render area's aspect.
+  const rechnen::Modus modus;
+  rechnen::Ansicht a = rechnen::Startansicht(modus);
+  a.iterationen = 77;
+  bilddatei::Parameter p;
+  p.formel = rechnen::Formel::sinus;
+  p.iterationen = "77";
+  p.ansicht = bilddatei::Ansichtstext{"-1", "1", "-0.75", "0.75"};
+  const std::string bild = ordner.filePath("bild.png").toStdString();
+  bilddatei::SchreibeAnsicht(bild, bilddatei::Format::Png, a, {}, modus, 8, 6, bilddatei::Weg::Walk,
+                             {}, {}, {}, 0, bilddatei::ParameterText(p));
+  spiralis->OeffneOrt(bild);
+  EXPECT_TRUE(spiralis->sin1->isChecked());
+  EXPECT_FALSE(spiralis->Juliamenge1->isChecked());
+  EXPECT_EQ(Ansicht.imag_min, -0.75L);
+  EXPECT_EQ(Ansicht.iterationen, 77);
+  spiralis->OeffneOrt(Datei(ordner, "ort.kfr", "Re: -0.75\r\nIm: 0.1\r\nZoom: 4\r\nIterations: 500\r\nPower: 4\r\n"));
+  EXPECT_TRUE(spiralis->hoch41->isChecked());
+  EXPECT_EQ(Ansicht.imag_min, 0.1L - 0.5L);
+  EXPECT_EQ(Ansicht.imag_max, 0.1L + 0.5L);
+  EXPECT_EQ(Ansicht.iterationen, 500);
+
+  const rechnen::Ansicht vorher = Ansicht;
+  const struct {
+    std::string pfad;
+    const char* meldung;  // the message starts with this
+  } faelle[] = {
+      {ordner.filePath("fehlt.toml").toStdString(), "cannot read \""},
+      {"/dev/zero", "\"/dev/zero\" is not a regular file"},
+      {Datei(ordner, "kaputt.toml", "format = 1\nformula = \"z5\"\n"), ""},
+      {Datei(ordner, "zahl.toml", "format = 1\niterations = \"viele\"\n"), ""},
+      {Datei(ordner, "leer.png", "\x89PNG\r\n\x1a\nkein Bild"), "the picture \""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    fehler.clear();
+    plattform::Sicher([&] { spiralis->OeffneOrt(f.pfad); });
+    ASSERT_EQ(fehler.size(), 1u);
+    EXPECT_TRUE(fehler[0].startsWith(QString::fromUtf8(f.meldung))) << fehler[0].toStdString();
+    EXPECT_TRUE(fehler[0].contains(QString::fromStdString(f.pfad))) << fehler[0].toStdString();
+    EXPECT_EQ(Ansicht.mag_min, vorher.mag_min);
+    EXPECT_EQ(Ansicht.iterationen, vorher.iterationen);
+    EXPECT_TRUE(spiralis->hoch41->isChecked());
+  }
+  fehler.clear();
+}

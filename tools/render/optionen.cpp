@@ -16,6 +16,7 @@
 
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/bildtext.h"
+#include "bilddatei/ort.h"
 #include "bilddatei/ortsdatei.h"
 #include "bilddatei/video.h"
 #include "rechnen/fehler.h"
@@ -459,45 +460,13 @@ std::string Hilfe() {
 
 namespace {
 
-// The bytes of a file, or Fehler naming it.
-// The most a parameter or location file may hold: every file this program writes fits
-// (ten numbers of a million digits each), and a device that never ends is refused at
-// once instead of filling the memory.
-constexpr size_t Textgrenze = size_t(16) << 20;
-
-// A parameter file, a location file or a picture that carries the text: a regular file
-// only (a device, a pipe or a folder is refused before anything is read), text files up
-// to Textgrenze. Of a larger picture the beginning is read: the text this program writes
-// into PNG and JPEG files comes before the image data.
+// The bytes of a file (bilddatei::Textdatei), or the option's message.
 std::string Dateiinhalt(const std::string& option, const std::string& pfad) {
-  // Not blocking: opening a pipe without a writer would wait for one.
-  const int fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) Falsch(option, "cannot read \"" + pfad + "\": " + std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    Falsch(option, "\"" + pfad + "\" is not a regular file");
+  try {
+    return bilddatei::Textdatei(pfad);
+  } catch (const Fehler& f) {
+    Falsch(option, f.what());
   }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    Falsch(option, "cannot read \"" + pfad + "\": " + std::strerror(errno));
-  }
-  std::string inhalt;
-  char puffer[65536];
-  for (size_t n; inhalt.size() <= Textgrenze && (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;)
-    inhalt.append(puffer, n);
-  const bool fehler = std::ferror(f);
-  std::fclose(f);
-  if (fehler) Falsch(option, "cannot read \"" + pfad + "\"");
-  if (inhalt.size() > Textgrenze) {
-    const bool bild = inhalt.rfind("\x89PNG", 0) == 0 || inhalt.rfind("\xFF\xD8", 0) == 0;
-    if (!bild)
-      Falsch(option, "\"" + pfad + "\" is larger than " + std::to_string(Textgrenze >> 20) +
-                         " MB, more than a parameter or location file holds");
-    inhalt.resize(Textgrenze);
-  }
-  return inhalt;
 }
 
 // A gradient file is small: some thousand colours at most.
@@ -552,49 +521,21 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
   }
 }
 
-// Whether the text is a location file of other deep-zoom programs: a line "Re: ..." (the
-// key in any case, spaces before the colon too), which no parameter file can hold.
-bool IstOrtsdatei(const std::string& text) {
-  size_t p = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  while (p < text.size()) {
-    const size_t a = text.find_first_not_of(" \t", p);
-    if (a != std::string::npos && a + 2 <= text.size() && (text[a] == 'R' || text[a] == 'r') &&
-        (text[a + 1] == 'E' || text[a + 1] == 'e')) {
-      const size_t b = text.find_first_not_of(" \t", a + 2);
-      if (b != std::string::npos && text[b] == ':') return true;
-    }
-    const size_t ende = text.find('\n', p);
-    if (ende == std::string::npos) break;
-    p = ende + 1;
-  }
-  return false;
-}
-
 // A parameter file, a PNG or JPEG picture that carries the text, or a location file,
 // whose view takes the picture's aspect (breite x hoehe).
 void LiesParameterdatei(Eingabe& e, const std::string& pfad, int32_t breite, int32_t hoehe) {
-  const std::string inhalt = Dateiinhalt("--params", pfad);
-  std::string text = inhalt;
   try {
-    if (const std::optional<std::string> imbild = bilddatei::ParameterAusBild(inhalt))
-      text = *imbild;
-    else if (inhalt.rfind("\x89PNG", 0) == 0 || inhalt.rfind("\xFF\xD8", 0) == 0)
-      Falsch("--params", "the picture \"" + pfad + "\" carries no parameters of this program");
-  } catch (const Fehler& f) {
-    Falsch("--params", "\"" + pfad + "\": " + f.what());
-  }
-  try {
-    if (IstOrtsdatei(text)) {
-      bilddatei::Parameter p = bilddatei::LiesOrtsdatei(text, pfad, breite, hoehe);
-      if (!p.iterationen) e.ort_ohne_grenze = pfad;
-      p.breite = std::to_string(breite);
-      p.hoehe = std::to_string(hoehe);
-      Uebernimm(e, p, pfad);
-    } else {
-      Uebernimm(e, bilddatei::LiesParameter(text, pfad), pfad);
+    bilddatei::Ort ort = bilddatei::LiesOrt(pfad, breite, hoehe);
+    if (ort.ortsdatei) {
+      if (!ort.parameter.iterationen) e.ort_ohne_grenze = pfad;
+      ort.parameter.breite = std::to_string(breite);
+      ort.parameter.hoehe = std::to_string(hoehe);
     }
+    Uebernimm(e, ort.parameter, pfad);
   } catch (const bilddatei::Parameterfehler& f) {
     throw Argumentfehler{f.what()};
+  } catch (const Fehler& f) {
+    Falsch("--params", f.what());
   }
 }
 
