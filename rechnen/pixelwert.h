@@ -23,8 +23,9 @@ struct Pixelwert {
 
 // The radius the follow-up runs to: |z|^grad then dwarfs c, so that ln|z| grows by the
 // degree from step to step and the smooth count no longer depends on where the orbit
-// crossed radius 2.
-inline constexpr long double GrosserRadius = 65536;
+// crossed radius 2: at 256 what c adds moves the count by some 3e-6, far below what a
+// colour shows, and z^2 needs three steps from radius 2.
+inline constexpr long double GrosserRadius = 256;
 // Steps past radius 2 at most (z^2 needs about four from 2 to 2^16).
 inline constexpr int NachlaufSchritte = 32;
 
@@ -34,6 +35,18 @@ inline constexpr int NachlaufSchritte = 32;
 // ever holding 1/s. Doubles, beside an 80-bit orbit, run on the vector unit while the x87
 // unit is busy with z.
 //
+// log2 of x > 0 to about 1e-9 from the exponent and the series of atanh on the
+// significand: the smooth count's outer logarithm, once for every pixel, at a fraction
+// of the library's cost, and the same bits on every machine.
+inline double Log2Grob(double x) {
+  int e = 0;
+  const double m = 2 * std::frexp(x, &e);  // in [1, 2)
+  const double t = (m - 1) / (m + 1), t2 = t * t;  // t < 1/3
+  const double reihe =
+      t * (1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9 + t2 * (1.0 / 11 + t2 * (1.0 / 13)))))));
+  return (e - 1) + reihe * 2.8853900817779268147;  // 2 / ln 2
+}
+
 // f'(z) of the formula, for a number V (a double, a long double, or a vector of doubles
 // for the powers): 2z, 3z^2, 4z^3, cos z, -sin z.
 template <Formel F, class V>
@@ -94,7 +107,7 @@ struct Zusatz {
 // bounded on the real axis): their fraction comes from the one step after the escape,
 // with d the growth of ln|z| over it, and stays between n and n + 1.
 template <Formel F, bool Julia>
-Pixelwert Nachlauf(int32_t n, long double zr_l, long double zi_l, long double cr_l,
+[[gnu::always_inline]] inline Pixelwert Nachlauf(int32_t n, long double zr_l, long double zi_l, long double cr_l,
                    long double ci_l, bool ableitung, double dr, double di, double s) {
   Pixelwert w;
   w.n = n;
@@ -147,13 +160,14 @@ Pixelwert Nachlauf(int32_t n, long double zr_l, long double zi_l, long double cr
     ++k;
   }
   constexpr double Ln2 = 0.69314718055994530942;
-  const double ln_z = 0.5 * std::log(b);
+  const double log2_z = 0.5 * std::log2(b);  // log2 |z|, at least 1
+  const double ln_z = log2_z * Ln2;
   if constexpr (potenz) {
     // 1 / log2 of the degree.
     constexpr double kehr =
         F == Formel::hoch2 ? 1.0 : F == Formel::hoch3 ? 0.63092975357145743710 : 0.5;
-    w.glatt = ln_z > 0 && std::isfinite(ln_z) ? double(k + 1 - std::log2(ln_z / Ln2) * kehr)
-                                               : double(n);
+    w.glatt = log2_z > 0 && std::isfinite(log2_z) ? double(k + 1 - Log2Grob(log2_z) * kehr)
+                                                   : double(n);
   } else {
     const double grad = k > n && ln_n > 0 ? std::fmin(std::fmax(ln_z / ln_n, 1.5), 64.0) : 1.5;
     const double anteil = std::log(std::fmax(ln_n, Ln2) / Ln2) / std::log(grad);
