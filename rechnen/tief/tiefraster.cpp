@@ -1035,6 +1035,7 @@ struct Tiefraster::Zustand {
   mutable std::map<std::tuple<int32_t, int32_t, int32_t>, std::shared_ptr<Nachbezug>> nach;
   mutable std::atomic<int64_t> nach_pixel{0};
   mutable std::atomic<int64_t> gezaehlt{0};
+  const std::atomic<bool>* halt = nullptr;
 
   // Pixel (s, z)'s difference from the reference point, to 80 bits.
   long double PunktRe(int32_t s) const {
@@ -1227,11 +1228,20 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
   gezaehlt.fetch_add(pixel, std::memory_order_relaxed);
   std::exception_ptr fehler;
   std::atomic<bool> abbruch{false};
+  // Stops every core at its next pixel, by an error or by the stop flag.
+  const auto vorbei = [&] {
+    if (abbruch.load(std::memory_order_relaxed)) return true;
+    if (!halt || !halt->load(std::memory_order_relaxed)) return false;
+#pragma omp critical(tiefraster_fehler)
+    if (!fehler) fehler = std::make_exception_ptr(Abgebrochen{});
+    abbruch = true;
+    return true;
+  };
   MitFormel(z.modus.formel, [&]<Formel F>() {
     const auto lauf = [&]<class T>() {
 #pragma omp parallel for schedule(dynamic, 16) num_threads(Kerne())
       for (int64_t k = 0; k < pixel; ++k) {
-        if (abbruch.load(std::memory_order_relaxed)) continue;
+        if (vorbei()) continue;
         const int32_t s = int32_t(k % z.breite), zeile = erste_zeile + int32_t(k / z.breite);
         try {
           Austritt a;
@@ -1260,7 +1270,7 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
           const Differenzen<double>& d = z.doppel;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne())
           for (int64_t j = 0; j < stuecke; ++j) {
-            if (abbruch.load(std::memory_order_relaxed)) continue;
+            if (vorbei()) continue;
             try {
               StandDoppel stand[A ? stueck : 1];
               const Buendelauftrag auftrag{&z.referenz->Inhalt().bahnen,
@@ -1422,6 +1432,8 @@ void Tiefraster::Werte(const Wertziel& ziel, bool vektoren) const {
   };
   z.Alle<true>(erste, pixel, vektoren, zaehlung.data(), wert);
 }
+
+void Tiefraster::SetzeHalt(const std::atomic<bool>* halt) { z_->halt = halt; }
 
 Tiefraster::Nachbericht Tiefraster::Nachreferenzen() const {
   const Zustand& z = *z_;

@@ -2,6 +2,7 @@
 // its difference from reference orbits computed in MPFR.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ class Referenz {
   std::unique_ptr<Daten> d_;
 };
 
+// Thrown where work was abandoned because its stop flag was set.
+struct Abgebrochen {};
+
 class Tiefraster {
  public:
   // Reads the view at the precision its pixel spacing needs and computes the reference
@@ -76,6 +80,13 @@ class Tiefraster {
     int64_t pixel = 0, referenzen = 0, gezaehlt = 0;
   };
   Nachbericht Nachreferenzen() const;
+
+  // While `halt` (which must outlive the raster, or be null) is set, the counts and
+  // values of the calls above stop on every core within the piece of pixels it has in
+  // hand (at most 256) and throw Abgebrochen:
+  // a picture no longer wanted (a new zoom in the window) gives way at once. The
+  // reference orbits stop the same way when their Referenzmeldung throws.
+  void SetzeHalt(const std::atomic<bool>* halt);
 
 
  private:

@@ -232,6 +232,29 @@ TEST(TiefeStrasse, APixelWhoseSumCancelsIsCountedIn80Bits) {
   }
 }
 
+// A picture no longer wanted gives way: with its stop flag set, counts and values throw
+// Abgebrochen and leave the raster as it was, so that it counts again once the flag is
+// down; reference orbits stop when their report throws.
+TEST(TiefeStrasse, AStopFlagAbandonsTheWork) {
+  for (const char* name : {"z2_misiurewicz_i_1e-60.txt", "sin_rand_1e-35.txt"}) {
+    SCOPED_TRACE(name);
+    const wahrheit::Tabellenansicht t =
+        wahrheit::LiesAnsicht(std::string(SPIRALIS_TIEF_ANSICHTEN) + "/" + name);
+    Tiefraster raster(t.ansicht, t.modus, t.breite, t.hoehe);
+    const std::vector<int32_t> erwartet = raster.Zaehlungen(0, t.hoehe);
+    std::atomic<bool> halt{true};
+    raster.SetzeHalt(&halt);
+    EXPECT_THROW(raster.Zaehlungen(0, t.hoehe), rechnen::tief::Abgebrochen);
+    std::vector<rechnen::Pixelwert> w(size_t(t.breite) * size_t(t.hoehe));
+    EXPECT_THROW(raster.Werte({w.data(), t.breite, 0, t.hoehe}), rechnen::tief::Abgebrochen);
+    halt = false;
+    EXPECT_EQ(raster.Zaehlungen(0, t.hoehe), erwartet);
+    EXPECT_THROW(Tiefraster(t.ansicht, t.modus, t.breite, t.hoehe,
+                            [](int64_t, int64_t) { throw rechnen::tief::Abgebrochen{}; }),
+                 rechnen::tief::Abgebrochen);
+  }
+}
+
 // A zoom rectangle on a deep view lands where it is drawn: its bounds are the mapping
 // pixel / M + min of the view, each to the last bit of the precision the new view needs,
 // held to the same formulas at four times the bits. At 1e-20, 1e-100 and 1e-1000, on
