@@ -219,7 +219,7 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
     // Past the resolution of the numbers the walk cannot reach the next row: it ends
     // right there, inside the first column.
     if (weiter == y) {
-      zeilen_stehen = true;
+      zeilen_stehen = steht_ = true;
       break;
     }
     y = weiter;
@@ -231,7 +231,10 @@ Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
     for (long double x = x0;;) {
       const long double weiter = g::Plus(x, schritt);
       // A column the step cannot leave is the walk's last.
-      if (weiter == x) break;
+      if (weiter == x) {
+        steht_ = true;
+        break;
+      }
       x = weiter;
       const int32_t s = spalte(x);
       if (!(s < width)) break;

@@ -51,6 +51,11 @@ class Raster {
   // picture belongs to the deep road.
   bool Aufgeloest() const;
 
+  // Whether the walk stopped inside the picture because its step no longer moved the
+  // plane point: it cannot reach the next column or row. Views that only drift (pixels
+  // shared or skipped) walk on.
+  bool Steht() const { return steht_; }
+
   int32_t Breite() const { return breite_; }
   int32_t Hoehe() const { return hoehe_; }
   const Achsenpositionen& Spalten() const { return spalten_; }
@@ -70,6 +75,7 @@ class Raster {
   int32_t iterationen_ = 0;
   int32_t zufall_ = 0;
   long double schritt_ = 0;  // the plane's step from one pixel to the next
+  bool steht_ = false;
   long double mag_j_ = 0;
   long double imag_j_ = 0;
   Modus modus_;
