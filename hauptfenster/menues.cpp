@@ -185,19 +185,23 @@ rechnen::Modus TSpiralis::Modus() const {
   return m;
 }
 
+std::array<std::pair<QAction*, QAction*>, 6> TSpiralis::Schemapaare() const {
+  return {{{Feuer1, Feuer2}, {Eis1, Eis2}, {Gruen1, Gruen2}, {Grau1, Grau2}, {Bunt1, Bunt2},
+           {Monochrom1, Monochrom2}}};
+}
+
+std::array<std::pair<QAction*, QAction*>, 5> TSpiralis::Formelpaare() const {
+  return {{{hoch21, hoch22}, {hoch31, hoch32}, {hoch41, hoch42}, {sin1, sin2}, {cos1, cos2}}};
+}
+
 void TSpiralis::MenuWechsel(QAction* first, QAction* second) {
-  const std::pair<QAction*, QAction*> schemata[] = {{Feuer1, Feuer2}, {Eis1, Eis2},
-                                                    {Bunt1, Bunt2},   {Grau1, Grau2},
-                                                    {Gruen1, Gruen2}, {Monochrom1, Monochrom2}};
-  for (auto [eins, zwei] : schemata) SetzeHaken(eins, zwei, false);
+  for (auto [eins, zwei] : Schemapaare()) SetzeHaken(eins, zwei, false);
   SetzeHaken(first, second, true);
   VorBerechnen();
 }
 
 void TSpiralis::MenuWechsel2(QAction* first, QAction* second) {
-  const std::pair<QAction*, QAction*> formeln[] = {
-      {hoch21, hoch22}, {hoch31, hoch32}, {hoch41, hoch42}, {sin1, sin2}, {cos1, cos2}};
-  for (auto [eins, zwei] : formeln) SetzeHaken(eins, zwei, false);
+  for (auto [eins, zwei] : Formelpaare()) SetzeHaken(eins, zwei, false);
   SetzeHaken(first, second, true);
   Reset();
   VorBerechnen();

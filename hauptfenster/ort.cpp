@@ -49,8 +49,7 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
 
   // The formula and the mode as their menu commands set them, without their renders:
   // the standard view of the formula is what leaving Julia mode brings back.
-  const std::pair<QAction*, QAction*> formeln[] = {
-      {hoch21, hoch22}, {hoch31, hoch32}, {hoch41, hoch42}, {sin1, sin2}, {cos1, cos2}};
+  const auto formeln = Formelpaare();
   const auto formel = size_t(p.formel.value_or(rechnen::Formel::hoch2));
   for (const auto& [eins, zwei] : formeln) SetzeHaken(eins, zwei, false);
   SetzeHaken(formeln[formel].first, formeln[formel].second, true);
@@ -64,9 +63,7 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
     Ansicht.imag_j = imag_j;
   }
   if (p.schema) {
-    const std::pair<QAction*, QAction*> schemata[] = {{Feuer1, Feuer2}, {Eis1, Eis2},
-                                                      {Gruen1, Gruen2}, {Grau1, Grau2},
-                                                      {Bunt1, Bunt2},   {Monochrom1, Monochrom2}};
+    const auto schemata = Schemapaare();
     for (const auto& [eins, zwei] : schemata) SetzeHaken(eins, zwei, false);
     const auto s = size_t(*p.schema);
     SetzeHaken(schemata[s].first, schemata[s].second, true);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "hauptfenster/statusleiste.h"
 #include "hauptfenster/zeichenflaeche.h"
@@ -60,6 +62,10 @@ class TSpiralis : public QMainWindow {
   long double ScreenToGauss(int32_t pixel, int32_t width, int32_t height, uint8_t Achse);
   int32_t GaussToScreen(long double value, long double width, long double height, uint8_t Achse);
   void MenuWechsel(QAction* first, QAction* second);
+  // The twin items of the colour schemes and of the formulas, in the order of
+  // rechnen::Farbschema and rechnen::Formel.
+  std::array<std::pair<QAction*, QAction*>, 6> Schemapaare() const;
+  std::array<std::pair<QAction*, QAction*>, 5> Formelpaare() const;
   void MenuWechsel2(QAction* first, QAction* second);
   void SendToManuell();
   // Opens the window at the place a file holds (a parameter file, a picture of

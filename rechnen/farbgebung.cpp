@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "fehler.h"
 #include "pixelwert.h"
@@ -437,16 +436,6 @@ Farbe Schattiere(Farbe farbe, float abstand, double breite) {
   const double anteil = std::isnan(abstand) ? 0.0 : abstand / breite;
   if (anteil >= 1) return farbe;
   return Abgedunkelt(farbe, std::sqrt(anteil));
-}
-
-float GlatterWert(int32_t n_gross, double betrag_log, double grad) {
-  const auto grob = static_cast<float>(n_gross);
-  if (!(grad > 1) || !std::isfinite(grad) || !(betrag_log > 0) || !std::isfinite(betrag_log)) {
-    return grob;
-  }
-  const auto wert = static_cast<float>(static_cast<double>(n_gross) + 1 -
-                                       std::log(betrag_log / std::numbers::ln2) / std::log(grad));
-  return std::isfinite(wert) ? wert : grob;
 }
 
 uint32_t ZuLinear(uint8_t srgb) { return kSrgb.linear[srgb]; }

@@ -134,14 +134,6 @@ Farbe Schattiere(Farbe farbe, float abstand, double breite);
 // colour at Lage, shaded by the distance with the width g.abstand. Allocates nothing.
 Farbe Einfaerben(const Pixelwert& w, const Farbgebung& g, const Zuordnung& z, int32_t limit);
 
-// The smooth count n_gross + 1 - ln(betrag_log / ln 2) / ln(grad), where n_gross is the
-// index at which the orbit first reached GrosserRadius (rechnen/pixelwert.h), betrag_log
-// = ln|z| there and grad the formula's (local) degree. It is continuous across the bands
-// of the count: the next index with grad times the logarithm gives the same value. Where
-// the power dominates it lies within about one of the count n at radius 2 (between n and
-// n + 1 for z^2). grad <= 1, betrag_log <= 0 or anything not finite gives n_gross.
-float GlatterWert(int32_t n_gross, double betrag_log, double grad);
-
 // Linear light in fixed point: 0 to LinearEins for sRGB bytes 0 to 255 (IEC 61966-2-1).
 // The tables behind it are worked out at compile time with plain IEEE arithmetic, so they
 // are the same on every machine; AusLinear rounds to the nearest sRGB byte value exactly,

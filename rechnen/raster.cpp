@@ -14,7 +14,7 @@
 #include "formeln.h"
 #include "innen.h"
 #include "pixelfarbe.h"
-#include "pixelwert.h"
+#include "nachlauf.h"
 #include "speicher.h"
 
 namespace rechnen {

@@ -24,7 +24,7 @@
 #include "referenz.h"
 #include "rechnen/fehler.h"
 #include "rechnen/pixelfarbe.h"
-#include "rechnen/pixelwert.h"
+#include "rechnen/nachlauf.h"
 #include "rechnen/raster.h"
 #include "rechnen/speicher.h"
 #include "weit.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rechnen/fehler.h"
+#include "rechnen/nachlauf.h"
 #include "rechnen/pixelwert.h"
 
 namespace {

@@ -254,26 +254,20 @@ TEST(Aufgeloest, EveryPixelItsOwnPosition) {
 // as not resolving the picture (a drifting view walks on, its pixels shared or skipped).
 TEST(Raster, TheWalkStandsOnlyWhereItsStepNoLongerMoves) {
   const struct {
-    const char* name;
-    long double mag_min, mag_max, imag_min, imag_max;
+    Sicht sicht;
     bool steht, aufgeloest;
   } faelle[] = {
-      {"the default view", -2, 1, -1.5L, 1.5L, false, true},
-      {"drifting: a step of about one number's spacing", -1.25L, -1.25L + 0x1p-55L, 0.02L,
-       0.02L + 0x1p-58L, false, false},
+      {Sichten[0], false, true},
+      {Sichten[2], false, false},  // drifting
       // Between 1/4 and 1/2 the numbers lie 2^-65 apart: a view one spacing wide steps
       // by a sixtieth of it.
-      {"rows stand at 0.3", 0.3L, 0.3L + 0x1p-65L, 0.3L, 0.3L + 0x1p-65L, true, false},
-      {"columns stand at 0.3, rows walk near 0", 0.3L, 0.3L + 0x1p-65L, 0, 0x1p-65L, true, false},
+      {{"rows stand at 0.3", {}, 80, 60, 50, 0.3L, 0.3L + 0x1p-65L, 0.3L, 0.3L + 0x1p-65L}, true, false},
+      {{"columns stand at 0.3, rows walk near 0", {}, 80, 60, 50, 0.3L, 0.3L + 0x1p-65L, 0, 0x1p-65L},
+       true, false},
   };
   for (const auto& f : faelle) {
-    SCOPED_TRACE(f.name);
-    Ansicht a;
-    a.mag_min = f.mag_min;
-    a.mag_max = f.mag_max;
-    a.imag_min = f.imag_min;
-    a.imag_max = f.imag_max;
-    const Raster raster(a, {}, 80, 60);
+    SCOPED_TRACE(f.sicht.name);
+    const Raster raster(AnsichtVon(f.sicht), f.sicht.modus, f.sicht.breite, f.sicht.hoehe);
     EXPECT_EQ(raster.Steht(), f.steht);
     EXPECT_EQ(raster.Aufgeloest(), f.aufgeloest);
   }
