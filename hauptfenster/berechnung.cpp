@@ -1,10 +1,19 @@
 // The main window's render driver: the render of the view into the backing image, in
 // one pass or ten, the default view, the manual input window kept up to date, and the
-// delayed re-render after a resize or a turn of the wheel.
+// delayed re-render after a resize or a turn of the wheel; deep views rendered off this
+// thread, their passes shown as they come.
+#include <QCursor>
+#include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
+#include <cstring>
+#include <exception>
+#include <thread>
 
 #include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
+#include "bilddatei/bilddatei.h"
+#include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
 #include "rechnen/berechnen.h"
 #include "rechnen/reset.h"
@@ -26,9 +35,28 @@ int32_t TSpiralis::GaussToScreen(long double value, long double width, long doub
 void TSpiralis::Reset() {
   Panelbreiten();
   rechnen::Reset(Ansicht, Modus(), Zufall);
+  Tiefe.an = false;
 }
 
-void TSpiralis::SendToManuell() { werte->Anzeigen(Ansicht, Juliamenge1->isChecked()); }
+void TSpiralis::SendToManuell() {
+  werte->Anzeigen(Ansicht, Juliamenge1->isChecked(), Tiefe.an ? &Tiefe.grenzen : nullptr);
+}
+
+rechnen::tief::Tiefansicht TSpiralis::Tiefsicht() const { return rechnen::tief::Tiefsicht(Tiefe, Ansicht); }
+
+bool TSpiralis::Rechnet() const { return Tief->Laeuft(); }
+
+void TSpiralis::HalteTief() {
+  Tief->Halte();
+  Flaeche->unsetCursor();
+  BeendeFortschritt();
+}
+
+void TSpiralis::BeendeFortschritt() {
+  if (!fortschritt_gezeigt_) return;
+  StatusBar->Panels[0]->setText(vor_fortschritt_);
+  fortschritt_gezeigt_ = false;
+}
 
 void TSpiralis::Durchlauf(int32_t breite, int32_t hoehe) {
   Berechnen(breite, hoehe, puffer);
@@ -37,8 +65,64 @@ void TSpiralis::Durchlauf(int32_t breite, int32_t hoehe) {
   emit Durchgang(breite, hoehe);
 }
 
+void TSpiralis::ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe) {
+  puffer.SetzeGroesse(breite, hoehe);
+  if (breite > 0 && hoehe > 0) {
+    if (const auto ziel = puffer.Zeilenspeicher())
+      for (int32_t y = 0; y < hoehe; ++y)
+        std::memcpy(ziel->speicher + y * ziel->schritt, bild.constScanLine(y),
+                    size_t(breite) * sizeof(uint32_t));
+    Flaeche->repaint();
+  }
+  emit Durchgang(breite, hoehe);
+}
+
+void TSpiralis::StarteTief() {
+  Tiefauftrag a;
+  a.ansicht = Tiefsicht();
+  a.modus = Modus();
+  a.breite = RenderBreite();
+  a.hoehe = RenderHoehe();
+  a.mehrfach = Multipass1->isChecked();
+  a.zufall = Ansicht.zufall;
+  gehalten_.reset();
+  Flaeche->setCursor(Qt::BusyCursor);
+  Tief->Starte(a);
+}
+
+void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format, int32_t breite,
+                              int32_t hoehe) {
+  const rechnen::Ansicht ansicht = Ansicht;
+  const rechnen::tief::Tiefansicht tief = Tiefsicht();
+  const rechnen::Modus modus = Modus();
+  // The picture layer writes it on a thread of its own; this one goes on answering.
+  std::exception_ptr fehler;
+  std::atomic<bool> fertig{false};
+  QEventLoop schleife;
+  std::thread schreiber([&] {
+    try {
+      bilddatei::SchreibeAnsicht(name, format, ansicht, tief, modus, breite, hoehe,
+                                 bilddatei::Weg::Selbst);
+    } catch (...) {
+      fehler = std::current_exception();
+    }
+    fertig = true;
+    QMetaObject::invokeMethod(&schleife, "quit", Qt::QueuedConnection);
+  });
+  if (!fertig) schleife.exec();
+  schreiber.join();
+  if (fehler) std::rethrow_exception(fehler);
+}
+
 void TSpiralis::VorBerechnen() {
+  // Whatever a deep render was doing is no longer wanted.
+  HalteTief();
+  gehalten_.reset();
   SendToManuell();
+  if (Tiefe.an) {
+    StarteTief();
+    return;
+  }
   Sanduhr sanduhr(this);
   const int32_t W = RenderBreite(), H = RenderHoehe();
   if (Multipass1->isChecked()) {
@@ -58,6 +142,7 @@ void TSpiralis::FormPaint(QPainter& painter) {
 }
 
 void TSpiralis::FormResize() {
+  HalteTief();
   puffer = plattform::Bitmap();
   Flaeche->repaint();
   Timer->stop();

@@ -133,5 +133,9 @@ int main(int argc, char** argv) {
   if (!datei.empty()) plattform::Sicher([&] { spiralis->OeffneOrt(datei); });
   loading->hide();
   spiralis->show();
-  return app.exec();
+  const int ergebnis = app.exec();
+  // Deep renders still under way end before the process does.
+  spiralis->HalteTief();
+  spiralis->Tief->Warte();
+  return ergebnis;
 }

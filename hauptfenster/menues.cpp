@@ -229,9 +229,11 @@ void TSpiralis::Juliamenge1Click(QObject*) {
   SetzeHaken(Juliamenge1, Juliamenge2, !Juliamenge1->isChecked());
   if (Juliamenge1->isChecked()) {
     rechnen::Sichern(Ansicht);
+    rechnen::tief::SichereTief(Tiefe);
     Reset();
   } else {
     rechnen::Wiederherstellen(Ansicht);
+    rechnen::tief::StelleTiefWiederHer(Tiefe, Ansicht);
   }
   VorBerechnen();
 }

@@ -8,6 +8,7 @@
 #include "hauptfenster/spiralis.h"
 #include "rechnen/fehler.h"
 #include "rechnen/reset.h"
+#include "rechnen/tief/zoom.h"
 #include "rechnen/zahltext.h"
 
 void TSpiralis::OeffneOrt(const std::string& pfad) {
@@ -33,18 +34,25 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
       throw rechnen::Fehler(pfad + ": " + schluessel + ": " + f.what());
     }
   };
+  // The bounds keep every digit for a view the walk cannot draw; their nearest numbers
+  // go into the view.
+  const auto grenze = [&](const std::string& text, const char* schluessel) {
+    if (!rechnen::IstDezimalzahl(text))
+      throw rechnen::Fehler(pfad + ": " + schluessel + ": " + rechnen::KeineGleitkommazahl(text));
+    return rechnen::tief::NaechsteZahl(text);
+  };
   std::optional<rechnen::Ansicht> ansicht;
   if (p.ansicht) {
     rechnen::Ansicht a;
-    a.mag_min = zahl(p.ansicht->mag_min, "view.mag_min");
-    a.mag_max = zahl(p.ansicht->mag_max, "view.mag_max");
-    a.imag_min = zahl(p.ansicht->imag_min, "view.imag_min");
-    a.imag_max = zahl(p.ansicht->imag_max, "view.imag_max");
+    a.mag_min = grenze(p.ansicht->mag_min, "view.mag_min");
+    a.mag_max = grenze(p.ansicht->mag_max, "view.mag_max");
+    a.imag_min = grenze(p.ansicht->imag_min, "view.imag_min");
+    a.imag_max = grenze(p.ansicht->imag_max, "view.imag_max");
     ansicht = a;
   }
   const long double mag_j = p.mag_j ? zahl(*p.mag_j, "julia_re") : 0;
   const long double imag_j = p.imag_j ? zahl(*p.imag_j, "julia_im") : 0;
-  const int32_t grenze = p.iterationen ? ganz(*p.iterationen, "iterations") : Ansicht.iterationen;
+  const int32_t limit = p.iterationen ? ganz(*p.iterationen, "iterations") : Ansicht.iterationen;
   const int32_t zufall = p.zufall ? ganz(*p.zufall, "random_base") : 0;
 
   // The formula and the mode as their menu commands set them, without their renders:
@@ -57,6 +65,7 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
   Reset();
   if (p.julia.value_or(false)) {
     rechnen::Sichern(Ansicht);
+    rechnen::tief::SichereTief(Tiefe);
     SetzeHaken(Juliamenge1, Juliamenge2, true);
     Reset();
     Ansicht.mag_j = mag_j;
@@ -74,6 +83,13 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
     Ansicht.imag_min = ansicht->imag_min;
     Ansicht.imag_max = ansicht->imag_max;
   }
-  if (p.iterationen) Ansicht.iterationen = grenze;
+  if (p.iterationen) Ansicht.iterationen = limit;
   if (p.zufall) Ansicht.zufall = zufall;
+  if (ansicht) {
+    const rechnen::tief::Tiefgrenzen g{p.ansicht->mag_min, p.ansicht->mag_max, p.ansicht->imag_min,
+                                       p.ansicht->imag_max};
+    const int32_t W = RenderBreite(), H = RenderHoehe();
+    if (rechnen::tief::GehoertInDieTiefe(rechnen::tief::Beurteile(Ansicht, Modus(), W, H), g, W, H))
+      rechnen::tief::SetzeTief(Tiefe, Ansicht, g, 0);
+  }
 }

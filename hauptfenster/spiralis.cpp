@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,10 +14,12 @@
 #include "hauptfenster/fensterstil.h"
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
+#include "plattform/zahltext.h"
 
 rechnen::Ansicht Ansicht;
 plattform::Bitmap puffer;
 rechnen::Zufallsgenerator Zufall;
+rechnen::tief::Tiefzustand Tiefe;
 TSpiralis* spiralis = nullptr;
 
 using plattform::Sicher;
@@ -51,6 +54,29 @@ TSpiralis::TSpiralis() {
   // A coarse timer may tick up to 5 % early; the re-render waits the full 500 ms.
   Timer->setTimerType(Qt::PreciseTimer);
   connect(Timer, &QTimer::timeout, this, [this] { Sicher([&] { TimerTimer(); }); });
+
+  Tief = new Tiefzeichner(this);
+  Tief->Referenzstand = [this](int64_t fertig, int64_t gesamt) {
+    const int64_t prozent = gesamt > 0 ? fertig * 100 / gesamt : 100;
+    if (!fortschritt_gezeigt_) vor_fortschritt_ = StatusBar->Panels[0]->text();
+    StatusBar->Panels[0]->setText(QStringLiteral("Referenzbahn %1 %").arg(prozent));
+    fortschritt_gezeigt_ = true;
+  };
+  Tief->Durchgang = [this](const QImage& bild, int32_t breite, int32_t hoehe) {
+    BeendeFortschritt();
+    // The outline of a rectangle being dragged lives on the screen over the picture;
+    // the pass waits for the drag to end.
+    if (Ansicht.ziehen)
+      gehalten_ = Gehalten{bild, breite, hoehe};
+    else
+      ZeigeDurchgang(bild, breite, hoehe);
+  };
+  Tief->Fertig = [this] { Flaeche->unsetCursor(); };
+  Tief->Fehlschlag = [this](const QString& meldung) {
+    Flaeche->unsetCursor();
+    BeendeFortschritt();
+    plattform::ZeigeFehler(meldung);
+  };
 
   BaueMenues();
 

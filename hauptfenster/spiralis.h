@@ -5,17 +5,22 @@
 // handlers (menues.cpp), zoom and wheel (zoom.cpp), the render driver (berechnung.cpp).
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "bilddatei/kodierer.h"
 #include "hauptfenster/statusleiste.h"
+#include "hauptfenster/tiefzeichner.h"
 #include "hauptfenster/zeichenflaeche.h"
 #include "plattform/bitmap.h"
 #include "rechnen/ansicht.h"
 #include "rechnen/modus.h"
+#include "rechnen/tief/tiefzustand.h"
 #include "rechnen/zufall.h"
 
 class QAction;
@@ -27,6 +32,8 @@ class QTimer;
 extern rechnen::Ansicht Ansicht;
 extern plattform::Bitmap puffer;
 extern rechnen::Zufallsgenerator Zufall;
+// Beside the view: its exact bounds where the walk cannot draw it.
+extern rechnen::tief::Tiefzustand Tiefe;
 
 class TSpiralis : public QMainWindow {
   Q_OBJECT
@@ -36,6 +43,8 @@ class TSpiralis : public QMainWindow {
   Zeichenflaeche* Flaeche;
   Statusleiste* StatusBar;
   QTimer* Timer;
+  // The renders of deep views.
+  Tiefzeichner* Tief;
 
   QMenuBar* MainMenu;
   QMenu *Steuerung1, *Haupt1, *Optionen1, *Formel1;
@@ -68,6 +77,16 @@ class TSpiralis : public QMainWindow {
   std::array<std::pair<QAction*, QAction*>, 5> Formelpaare() const;
   void MenuWechsel2(QAction* first, QAction* second);
   void SendToManuell();
+  // The view as the deep road reads it: its exact bounds, Julia constant and limit.
+  rechnen::tief::Tiefansicht Tiefsicht() const;
+  // Whether a render of a deep view is under way.
+  bool Rechnet() const;
+  // Abandons a deep render under way.
+  void HalteTief();
+  // Writes the deep view as a w x h picture in the format, as spiralis-render writes
+  // it, rendered off this thread while the windows go on answering. Throws rechnen::Fehler.
+  void SpeichereTief(const std::string& name, bilddatei::Format format, int32_t breite,
+                    int32_t hoehe);
   // Opens the window at the place a file holds (a parameter file, a picture of
   // spiralis-render, a location file): its view, formula, mode, Julia constant, limit
   // and scheme. The view keeps its bounds and fits the window by the scale rule of every
@@ -123,6 +142,20 @@ class TSpiralis : public QMainWindow {
                  void (TSpiralis::*handler)(QObject*), int taste = 0);
   QAction* Trenner(QMenu* menu, const char* name);
   void Durchlauf(int32_t breite, int32_t hoehe);
+  // A deep render's pass on the screen, as the walk's passes reach it.
+  void ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe);
+  void StarteTief();
+  // A pass that arrived while a zoom rectangle was being dragged, shown when the drag
+  // ends without a zoom.
+  struct Gehalten {
+    QImage bild;
+    int32_t breite = 0, hoehe = 0;
+  };
+  std::optional<Gehalten> gehalten_;
+  // Whether panel 0 shows the reference orbits' progress, and what it showed before.
+  bool fortschritt_gezeigt_ = false;
+  QString vor_fortschritt_;
+  void BeendeFortschritt();
   // Panels 0 and 1 share the client width less 40; panel 2 is 40 wide.
   void Panelbreiten();
 };

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
+#include "rechnen/tief/zoom.h"
 #include "rechnen/umriss.h"
 #include "werkzeuge/rueck.h"
 
@@ -31,6 +33,11 @@ QRegion UmrissBereich(int64_t ax, int64_t ay, int64_t hx, int64_t hy, const QRec
   bereich += rechteck(ax - hx, ay - hy, ax - hx, ay + hy);
   bereich += rechteck(ax + hx, ay - hy, ax + hx, ay + hy);
   return bereich;
+}
+
+// Text of the deep road with the user's decimal separator.
+QString Anzeigetext(const std::string& text) {
+  return QString::fromStdString(text).replace(QLatin1Char('.'), plattform::Dezimaltrenner());
 }
 
 int32_t Pixelzahl(int64_t v) {
@@ -53,6 +60,13 @@ void TSpiralis::FormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int
     Ansicht.alt_halb_y = 0;
     Ansicht.ziehen = true;
   } else if (Button == Qt::RightButton && !Juliamenge1->isChecked()) {
+    if (Tiefe.an) {
+      // The nearest numbers to the exact point under the pointer.
+      const rechnen::tief::Tiefansicht t = Tiefsicht();
+      Ansicht.mag_j = rechnen::tief::NaechsterPunkt(t, X, RenderBreite(), RenderHoehe(), 0);
+      Ansicht.imag_j = rechnen::tief::NaechsterPunkt(t, Y, RenderBreite(), RenderHoehe(), 1);
+      return;
+    }
     Ansicht.mag_j = ScreenToGauss(X, RenderBreite(), RenderHoehe(), 0);
     Ansicht.imag_j = ScreenToGauss(Y, RenderBreite(), RenderHoehe(), 1);
   }
@@ -60,9 +74,17 @@ void TSpiralis::FormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int
 
 void TSpiralis::FormMouseMove(Qt::KeyboardModifiers, int32_t X, int32_t Y) {
   const int32_t W = RenderBreite(), H = RenderHoehe();
-  StatusBar->Panels[0]->setText(plattform::FloatToStr(ScreenToGauss(X, W, H, 0)));
-  StatusBar->Panels[1]->setText(plattform::FloatToStr(-ScreenToGauss(Y, W, H, 1)));
+  if (Tiefe.an) {
+    // Every digit that tells the pixel from its neighbours.
+    const rechnen::tief::Tiefansicht t = Tiefsicht();
+    StatusBar->Panels[0]->setText(Anzeigetext(rechnen::tief::Koordinatentext(t, X, W, H, 0, false)));
+    StatusBar->Panels[1]->setText(Anzeigetext(rechnen::tief::Koordinatentext(t, Y, W, H, 1, true)));
+  } else {
+    StatusBar->Panels[0]->setText(plattform::FloatToStr(ScreenToGauss(X, W, H, 0)));
+    StatusBar->Panels[1]->setText(plattform::FloatToStr(-ScreenToGauss(Y, W, H, 1)));
+  }
   StatusBar->Panels[2]->setText(plattform::IntToStr(Ansicht.iterationen));
+  fortschritt_gezeigt_ = false;  // the pointer's place has taken the progress's
   if (!Ansicht.ziehen) return;
 
   auto& a = Ansicht;
@@ -101,24 +123,67 @@ void TSpiralis::FormMouseMove(Qt::KeyboardModifiers, int32_t X, int32_t Y) {
 
 void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
   if (Button != Qt::LeftButton || !Ansicht.ziehen) return;
-  // The drag ends here whatever happens below, also when the render fails.
+  // The drag ends here whatever happens below, also when the render fails; a deep pass
+  // that waited for it shows unless a new render has taken its place.
   struct Ende {
-    ~Ende() { Ansicht.ziehen = false; }
-  } ende;
+    TSpiralis* f;
+    ~Ende() {
+      Ansicht.ziehen = false;
+      if (f->gehalten_) {
+        const Gehalten g = *f->gehalten_;
+        f->gehalten_.reset();
+        f->ZeigeDurchgang(g.bild, g.breite, g.hoehe);
+      }
+    }
+  } ende{this};
   if (X == Ansicht.anker_x || Y == Ansicht.anker_y) return;
-  // Bounds beyond the number range would leave a view nothing can show or read back.
-  for (long double grenze : {Ansicht.neu_mag_min, Ansicht.neu_mag_max, Ansicht.neu_imag_min,
-                             Ansicht.neu_imag_max})
-    if (!std::isfinite(grenze)) throw plattform::Fehler(QStringLiteral("Floating point overflow"));
+  const int32_t W = RenderBreite(), H = RenderHoehe();
+  const rechnen::Modus m = Modus();
+  // The exact bounds of the new view, where it is one the walk cannot draw.
+  std::optional<rechnen::tief::Tiefgrenzen> tief;
+  long bits = 0;
+  const auto genau = [&] {
+    const rechnen::tief::Tiefansicht von = Tiefsicht();
+    const rechnen::tief::Tiefansicht z = rechnen::tief::Zoomansicht(
+        von, Ansicht.anker_x, Ansicht.anker_y, Ansicht.halb_x, Ansicht.halb_y, W, H);
+    bits = rechnen::tief::Zoomgenauigkeit(von, W, H);
+    tief = rechnen::tief::Tiefgrenzen{z.mag_min, z.mag_max, z.imag_min, z.imag_max};
+  };
+  if (Tiefe.an) {
+    genau();
+  } else {
+    // Bounds beyond the number range would leave a view nothing can show or read back.
+    for (long double grenze : {Ansicht.neu_mag_min, Ansicht.neu_mag_max, Ansicht.neu_imag_min,
+                               Ansicht.neu_imag_max})
+      if (!std::isfinite(grenze)) throw plattform::Fehler(QStringLiteral("Floating point overflow"));
+    // Where the walk could not draw the rectangle's view, it is taken exactly from the
+    // view it was drawn on.
+    rechnen::Ansicht neu = Ansicht;
+    neu.mag_min = Ansicht.neu_mag_min;
+    neu.mag_max = Ansicht.neu_mag_max;
+    neu.imag_min = Ansicht.neu_imag_min;
+    neu.imag_max = Ansicht.neu_imag_max;
+    const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(neu, m, W, H);
+    if (u == rechnen::tief::Walkurteil::steht || u == rechnen::tief::Walkurteil::ohne_ausdehnung)
+      genau();
+  }
   if (Rueckschau1->isChecked()) rueckschau->VorschauAktualisieren();
-  Ansicht.mag_min = Ansicht.neu_mag_min;
-  Ansicht.mag_max = Ansicht.neu_mag_max;
-  Ansicht.imag_min = Ansicht.neu_imag_min;
-  Ansicht.imag_max = Ansicht.neu_imag_max;
+  if (tief) {
+    rechnen::tief::SetzeTief(Tiefe, Ansicht, *tief, bits);
+    // A rectangle drawn beyond the picture can lead back to where the walk draws.
+    if (rechnen::tief::Beurteile(Ansicht, m, W, H) == rechnen::tief::Walkurteil::zeichnet)
+      Tiefe.an = false;
+  } else {
+    Ansicht.mag_min = Ansicht.neu_mag_min;
+    Ansicht.mag_max = Ansicht.neu_mag_max;
+    Ansicht.imag_min = Ansicht.neu_imag_min;
+    Ansicht.imag_max = Ansicht.neu_imag_max;
+  }
   VorBerechnen();
 }
 
 void TSpiralis::FormMouseWheelDown(Qt::KeyboardModifiers, QPoint) {
+  HalteTief();
   Timer->stop();
   Timer->start();
   if (Ansicht.iterationen > 1) Ansicht.iterationen = Ansicht.iterationen - 1;
@@ -126,6 +191,7 @@ void TSpiralis::FormMouseWheelDown(Qt::KeyboardModifiers, QPoint) {
 }
 
 void TSpiralis::FormMouseWheelUp(Qt::KeyboardModifiers, QPoint) {
+  HalteTief();
   Timer->stop();
   Timer->start();
   // No upper bound, but the count itself must not wrap around.

@@ -120,8 +120,18 @@ void Tgroesse::okClick(QObject*) {
           IstBitmapName(SaveDialog.FileName) ? bilddatei::Format::Bitmap : bilddatei::Format::Jpeg;
       // A size the chosen format cannot hold fails now, not after the render.
       bilddatei::PruefeGroesse(format, w, h);
-      spiralis->Berechnen(w, h, bild);
-      plattform::SpeichereBild(bild, SaveDialog.FileName, format);
+      if (Tiefe.an) {
+        // A deep view goes the picture layer's way, as spiralis-render writes it.
+        setEnabled(false);
+        struct Wieder {
+          QWidget* w;
+          ~Wieder() { w->setEnabled(true); }
+        } wieder{this};
+        spiralis->SpeichereTief(plattform::Dateiname(SaveDialog.FileName), format, w, h);
+      } else {
+        spiralis->Berechnen(w, h, bild);
+        plattform::SpeichereBild(bild, SaveDialog.FileName, format);
+      }
     }
   } catch (...) {
     fehler = std::current_exception();

@@ -12,6 +12,8 @@
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
 #include "plattform/zahltext.h"
+#include "rechnen/tief/zoom.h"
+#include "rechnen/zahltext.h"
 
 Twerte* werte = nullptr;
 
@@ -93,21 +95,62 @@ void Twerte::okClick(QObject*) {
   // Each value is taken as soon as it converts: a bad edit stops the apply there, and
   // what was taken before it shows at the next render.
   Ansicht.iterationen = plattform::StrToInt(iterationen->text());
-  Ansicht.mag_min = plattform::StrToFloat(mag_min->text());
-  Ansicht.mag_max = plattform::StrToFloat(mag_max->text());
-  Ansicht.imag_min = plattform::StrToFloat(imag_min->text());
-  Ansicht.imag_max = plattform::StrToFloat(imag_max->text());
+  // A bound: in the deep state decimal text of any size, kept exactly with its nearest
+  // number beside it; otherwise the number, its text kept for a view that turns out to
+  // be deep.
+  rechnen::tief::Tiefgrenzen text;
+  const auto grenze = [&](QLineEdit* feld, long double& wert, std::string& genau) {
+    const QString t = feld->text();
+    const std::u16string_view u(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+    const bool dezimal = rechnen::IstDezimalzahl(u, plattform::Dezimaltrenner().unicode());
+    std::string exakt;
+    if (dezimal) {
+      exakt = QString(t).replace(plattform::Dezimaltrenner(), QLatin1Char('.')).toStdString();
+      // The deep road's grammar: no spaces around, no leading plus.
+      exakt.erase(0, exakt.find_first_not_of(' '));
+      exakt.erase(exakt.find_last_not_of(' ') + 1);
+      if (!exakt.empty() && exakt.front() == '+') exakt.erase(0, 1);
+    }
+    if (Tiefe.an) {
+      if (!dezimal)
+        throw plattform::Fehler(QString::fromStdString(rechnen::KeineGleitkommazahl(t.toStdString())));
+      wert = rechnen::tief::NaechsteZahl(exakt);
+      genau = exakt;
+    } else {
+      wert = plattform::StrToFloat(feld->text());
+      genau = exakt;
+    }
+  };
+  grenze(mag_min, Ansicht.mag_min, Tiefe.an ? Tiefe.grenzen.mag_min : text.mag_min);
+  grenze(mag_max, Ansicht.mag_max, Tiefe.an ? Tiefe.grenzen.mag_max : text.mag_max);
+  grenze(imag_min, Ansicht.imag_min, Tiefe.an ? Tiefe.grenzen.imag_min : text.imag_min);
+  grenze(imag_max, Ansicht.imag_max, Tiefe.an ? Tiefe.grenzen.imag_max : text.imag_max);
   Ansicht.mag_j = plattform::StrToFloat(mag_j->text());
   Ansicht.imag_j = plattform::StrToFloat(imag_j->text());
+  const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
+  const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(Ansicht, spiralis->Modus(), W, H);
+  if (Tiefe.an) {
+    // Typed back to where the walk draws: the 80-bit numbers alone.
+    if (u == rechnen::tief::Walkurteil::zeichnet) Tiefe.an = false;
+  } else if (rechnen::tief::GehoertInDieTiefe(u, text, W, H)) {
+    rechnen::tief::SetzeTief(Tiefe, Ansicht, text, 0);
+  }
   spiralis->VorBerechnen();
 }
 
-void Twerte::Anzeigen(const rechnen::Ansicht& a, bool julia) {
+void Twerte::Anzeigen(const rechnen::Ansicht& a, bool julia, const rechnen::tief::Tiefgrenzen* tief) {
   iterationen->setText(plattform::IntToStr(a.iterationen));
-  mag_min->setText(plattform::FloatToStr(a.mag_min));
-  mag_max->setText(plattform::FloatToStr(a.mag_max));
-  imag_min->setText(plattform::FloatToStr(a.imag_min));
-  imag_max->setText(plattform::FloatToStr(a.imag_max));
+  const auto zeige = [&](QLineEdit* feld, long double wert, const std::string* genau) {
+    feld->setText(genau ? QString::fromStdString(*genau).replace(QLatin1Char('.'),
+                                                                 plattform::Dezimaltrenner())
+                        : plattform::FloatToStr(wert));
+    // Long text shows from its start.
+    feld->setCursorPosition(0);
+  };
+  zeige(mag_min, a.mag_min, tief ? &tief->mag_min : nullptr);
+  zeige(mag_max, a.mag_max, tief ? &tief->mag_max : nullptr);
+  zeige(imag_min, a.imag_min, tief ? &tief->imag_min : nullptr);
+  zeige(imag_max, a.imag_max, tief ? &tief->imag_max : nullptr);
   mag_j->setText(plattform::FloatToStr(a.mag_j));
   imag_j->setText(plattform::FloatToStr(a.imag_j));
   for (QWidget* w : std::initializer_list<QWidget*>{mag_j, imag_j, Label6, Label7})

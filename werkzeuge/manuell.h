@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "rechnen/ansicht.h"
+#include "rechnen/tief/tiefzustand.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,8 +20,9 @@ class Twerte : public QWidget {
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
 
   // Shows the view's numbers in the edits; the Julia constant's edits and labels are
-  // enabled in Julia mode only.
-  void Anzeigen(const rechnen::Ansicht& a, bool julia);
+  // enabled in Julia mode only. A deep view's bounds show exactly, every digit.
+  void Anzeigen(const rechnen::Ansicht& a, bool julia,
+                const rechnen::tief::Tiefgrenzen* tief = nullptr);
 
   void okClick(QObject* Sender);
   void schliessenClick(QObject* Sender);

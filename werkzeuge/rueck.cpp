@@ -9,6 +9,7 @@
 #include "hauptfenster/spiralis.h"
 #include "plattform/fehler.h"
 #include "plattform/tasten.h"
+#include "rechnen/tief/zoom.h"
 #include "rechnen/umriss.h"
 
 plattform::Bitmap rueckpuffer;
@@ -28,6 +29,10 @@ Trueckschau::Trueckschau(QWidget* eltern) : QWidget(eltern, Qt::Tool | Qt::Windo
 }
 
 void Trueckschau::VorschauAktualisieren() {
+  if (Tiefe.an) {
+    VorschauTief();
+    return;
+  }
   spiralis->Berechnen(width(), height(), rueckpuffer);
   const int32_t Wb = puffer.Breite(), Hb = puffer.Hoehe();
   const int32_t Wr = rueckpuffer.Breite(), Hr = rueckpuffer.Hoehe();
@@ -44,6 +49,36 @@ void Trueckschau::VorschauAktualisieren() {
     rueckpuffer.SetzePixel(x, y, 0xFFFFFF - rueckpuffer.Pixel(x, y));
   });
   repaint();
+}
+
+void Trueckschau::VorschauTief() {
+  Tiefauftrag a;
+  a.ansicht = spiralis->Tiefsicht();
+  a.modus = spiralis->Modus();
+  a.breite = width();
+  a.hoehe = height();
+  a.zufall = Ansicht.zufall;
+  const int32_t Wb = puffer.Breite(), Hb = puffer.Hoehe();
+  // Through the plane, exactly: from the backing image's pixels to the preview's.
+  const auto abbilden = [&](int32_t v) {
+    return rechnen::tief::Umrechnen(a.ansicht, v, Wb, Hb, a.breite, a.hoehe);
+  };
+  const int32_t ax = abbilden(Ansicht.anker_x), hx = abbilden(Ansicht.halb_x);
+  const int32_t ay = abbilden(Ansicht.anker_y), hy = abbilden(Ansicht.halb_y);
+  spiralis->Tief->Vorschau(
+      a,
+      [this, ax, ay, hx, hy](const QImage& bild) {
+        const int32_t Wr = bild.width(), Hr = bild.height();
+        rueckpuffer = plattform::Bitmap(Wr, Hr);
+        for (int32_t y = 0; y < Hr; ++y)
+          for (int32_t x = 0; x < Wr; ++x)
+            rueckpuffer.SetzePixel(x, y, plattform::AusQRgb(bild.pixel(x, y)));
+        rechnen::Umriss(ax, ay, hx, hy, Wr, Hr, [](int32_t x, int32_t y) {
+          rueckpuffer.SetzePixel(x, y, 0xFFFFFF - rueckpuffer.Pixel(x, y));
+        });
+        repaint();
+      },
+      [](const QString& meldung) { plattform::ZeigeFehler(meldung); });
 }
 
 void Trueckschau::FormPaint(QPainter& painter) {

@@ -66,3 +66,93 @@ Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, 
 }
 
 }  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+std::string ExakterText(long double x) {
+  if (x == 0) return "0";
+  Mpfr m(64);
+  mpfr_set_ld(*m, x, MPFR_RNDN);  // exact: the significand has 64 bits
+  // x = M 2^(e - 64) with M below 2^64. Below 1 each binary place adds one decimal
+  // place; the integer part has at most 0.302 e + 1 digits.
+  const long e = long(mpfr_get_exp(*m));
+  const long ziffern = 21 + (e < 64 ? 64 - e : 0) + (e > 0 ? long(double(e) * 0.30103) + 1 : 0);
+  mpfr_exp_t exponent = 0;
+  char* s = mpfr_get_str(nullptr, &exponent, 10, size_t(ziffern), *m, MPFR_RNDN);
+  std::string ziffernfolge = s;
+  mpfr_free_str(s);
+  std::string vorzeichen;
+  if (ziffernfolge.front() == '-') {
+    vorzeichen = "-";
+    ziffernfolge.erase(0, 1);
+  }
+  while (ziffernfolge.size() > 1 && ziffernfolge.back() == '0') ziffernfolge.pop_back();
+  // 0.d1d2... x 10^exponent as d1.d2... e(exponent - 1).
+  std::string text = vorzeichen + ziffernfolge.substr(0, 1);
+  if (ziffernfolge.size() > 1) text += "." + ziffernfolge.substr(1);
+  return text + "e" + std::to_string(long(exponent) - 1);
+}
+
+long double NaechsteZahl(const std::string& text) {
+  mpfr_set_emin(mpfr_get_emin_min());
+  mpfr_set_emax(mpfr_get_emax_max());
+  Mpfr m(64);
+  LiesZahl(m, text);
+  return m.Lang();
+}
+
+std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                            uint8_t achse, bool negiert) {
+  const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1));
+  Mpfr wert(bits);
+  ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  if (negiert) mpfr_neg(*wert, *wert, MPFR_RNDN);
+  if (mpfr_zero_p(*wert)) return "0";
+  // The bits beyond the 64 of headroom hold the largest coordinate at the pixel spacing.
+  const int ziffern = int(double(std::max<long>(bits - 64, 1)) * 0.30103) + 2;
+  char* s = nullptr;
+  mpfr_asprintf(&s, "%.*Re", ziffern - 1, *wert);
+  std::string text = s;
+  mpfr_free_str(s);
+  return text;
+}
+
+int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                  int32_t ziel_breite, int32_t ziel_hoehe) {
+  const long bits = std::max<long>(Zoomgenauigkeit(a, breite, hoehe), 64);
+  Mpfr x(bits), y(bits), e_re(bits), e_im(bits);
+  LiesZahl(x, a.mag_max);
+  LiesZahl(y, a.mag_min);
+  mpfr_sub(*e_re, *x, *y, MPFR_RNDN);
+  mpfr_abs(*e_re, *e_re, MPFR_RNDN);
+  LiesZahl(x, a.imag_max);
+  LiesZahl(y, a.imag_min);
+  mpfr_sub(*e_im, *x, *y, MPFR_RNDN);
+  mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+  const bool reell = mpfr_greater_p(*e_re, *e_im);
+  const int64_t n = reell ? ziel_breite : ziel_hoehe, N = reell ? breite : hoehe;
+  if (N <= 0) return 0;
+  // pixel * n / N to the nearest whole number, ties to even, in whole numbers: the
+  // product of two 32-bit numbers fits 64 bits.
+  const int64_t p = int64_t(pixel) * n;
+  int64_t q = p / N, r = p % N;
+  if (r < 0) {
+    q -= 1;
+    r += N;
+  }
+  if (2 * r > N || (2 * r == N && (q & 1) != 0)) q += 1;
+  return int32_t(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                           uint8_t achse) {
+  Mpfr wert(Zoomgenauigkeit(a, breite, hoehe));
+  ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  return wert.Lang();
+}
+
+}  // namespace rechnen::tief

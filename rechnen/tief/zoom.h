@@ -33,3 +33,39 @@ Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, 
 std::string GenauerText(const Mpfr& x, long bits);
 
 }  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+// The exact decimal value of a long double, every digit of it, so that the text reads
+// back to the same number at every precision: the exact start of a view that leaves the
+// 80-bit numbers. "0" for zero; the number must be finite.
+std::string ExakterText(long double x);
+
+// The long double nearest to decimal text (rounded once, ties to even); the text must
+// be in the deep road's grammar. Values beyond the 80-bit range give infinity, values
+// below it zero or the nearest subnormal number.
+long double NaechsteZahl(const std::string& text);
+
+// The plane coordinate of pixel coordinate `pixel` (a column for achse 0, a row for 1) of a
+// W x H picture of the view, negated where asked, as decimal text with the digits that
+// tell it from the pixel next to it. Fehler as ScreenToGaussGenau.
+std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                            uint8_t achse, bool negiert);
+
+// A pixel coordinate (or a half-extent) of a W x H picture of the view, carried through
+// the plane to a w x h picture of the same view: pixel * n / N, with n and N the pixel
+// counts of the axis that decides the scale, rounded to the nearest whole number, ties
+// to even. 0 where N is not positive.
+int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                  int32_t ziel_breite, int32_t ziel_hoehe);
+
+}  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+// The long double nearest to the plane coordinate of a pixel coordinate, as
+// ScreenToGaussGenau finds it.
+long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                           uint8_t achse);
+
+}  // namespace rechnen::tief

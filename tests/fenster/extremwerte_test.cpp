@@ -27,6 +27,7 @@
 #include "plattform/dateidialog.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
+#include "rechnen/tief/mpfr_zahl.h"
 #include "werkzeuge/eingabe.h"
 #include "werkzeuge/manuell.h"
 
@@ -61,8 +62,10 @@ class Extremwerte : public Gerendert {
   }
 
   // What the render since `passes` started gave: the picture at the render area's size
-  // and no message, or the message alone and no finished pass.
+  // and no message, or the message alone and no finished pass. A view past the walk's
+  // resolution renders off the window's thread: its render ends first.
   void ErwarteBildOderMeldung(const QSignalSpy& passes, const QString& meldung) {
+    ASSERT_TRUE(Erreicht([] { return !spiralis->Rechnet(); }, "the deep render"));
     const QSize flaeche(spiralis->RenderBreite(), spiralis->RenderHoehe());
     if (meldung.isEmpty()) {
       EXPECT_TRUE(fehler.empty()) << fehler.front().toStdString();
@@ -175,9 +178,11 @@ TEST_F(Extremwerte, ViewsAtTheEndsOfTheRangeRenderOrGiveTheirMessage) {
   }
 }
 
-TEST_F(Extremwerte, ZoomsAtThePrecisionLimitRenderOrGiveTheirMessage) {
+// Past the walk's resolution the zoom goes on exactly: every rectangle renders, however
+// small the numbers of the view, and the preview shows the view zoomed from.
+TEST_F(Extremwerte, ZoomsAtThePrecisionLimitRender) {
   Uebernimm("50", "0.3", "0.300000000000000001", "0.1", "0.100000000000000001");
-  ASSERT_TRUE(fehler.empty());
+  ErwarteBildOderMeldung(QSignalSpy(spiralis, &TSpiralis::Durchgang), {});
   spiralis->Rueckschau1->trigger();  // the preview renders the old view too
   Aktiviere(spiralis);
   for (int k = 0; k < 4; ++k) {
@@ -187,10 +192,19 @@ TEST_F(Extremwerte, ZoomsAtThePrecisionLimitRenderOrGiveTheirMessage) {
     QTest::mouseMove(spiralis->Flaeche, QPoint(84, 64));
     QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, QPoint(84, 64));
     EXPECT_FALSE(Ansicht.ziehen);
-    // The rectangle may collapse onto a single number: then there is no scale.
-    const bool ohne_ausdehnung = Ansicht.mag_min == Ansicht.mag_max && Ansicht.imag_min == Ansicht.imag_max;
-    ErwarteBildOderMeldung(passes, ohne_ausdehnung ? "Floating point division by zero." : "");
+    EXPECT_TRUE(Tiefe.an);
+    ErwarteBildOderMeldung(passes, "");
   }
+  // Four rectangles of some ten pixels on a 160 x 120 picture: each zoom narrows the
+  // view more than tenfold, far below the spacing of the 80-bit numbers at 0.3.
+  rechnen::tief::Mpfr min(256), max(256);
+  rechnen::tief::LiesZahl(min, Tiefe.grenzen.mag_min);
+  rechnen::tief::LiesZahl(max, Tiefe.grenzen.mag_max);
+  mpfr_sub(*max, *max, *min, MPFR_RNDN);
+  const double breite = mpfr_get_d(*max, MPFR_RNDN);
+  EXPECT_GT(breite, 0);
+  EXPECT_LT(breite, 1e-22);
+  ASSERT_TRUE(Erreicht([] { return !rueckpuffer.Leer(); }, "the preview"));
   spiralis->Rueckschau1->trigger();
 }
 

@@ -83,7 +83,9 @@ class Grundzustand : public testing::Test {
       a->setChecked(true);
     werte->hide();
     rueckschau->hide();
+    spiralis->HalteTief();
     Ansicht = rechnen::Ansicht();
+    Tiefe = rechnen::tief::Tiefzustand();
     Flaechengroesse(160, 120);
     spiralis->show();
     spiralis->activateWindow();

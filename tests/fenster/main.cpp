@@ -21,5 +21,8 @@ int main(int argc, char** argv) {
   spiralis->show();
   QApplication::processEvents();
   startflaeche = spiralis->Flaeche->size();
-  return RUN_ALL_TESTS();
+  const int ergebnis = RUN_ALL_TESTS();
+  spiralis->HalteTief();
+  spiralis->Tief->Warte();
+  return ergebnis;
 }

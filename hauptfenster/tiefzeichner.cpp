@@ -1,0 +1,196 @@
+// The renders of deep views, off the user-interface thread.
+#include "tiefzeichner.h"
+
+#include <QMetaObject>
+#include <new>
+#include <thread>
+
+#include "rechnen/bild.h"
+#include "rechnen/fehler.h"
+#include "rechnen/tief/tiefraster.h"
+
+using rechnen::tief::Abgebrochen;
+using rechnen::tief::Referenz;
+using rechnen::tief::Tiefraster;
+
+// One render's stop flag.
+struct Tiefzeichner::Lauf {
+  std::atomic<bool> halt{false};
+};
+
+// What the threads reach the window through: cleared when the window's side goes, and
+// counting the threads that still run.
+struct Tiefzeichner::Kanal {
+  std::mutex m;
+  std::condition_variable leer;
+  Tiefzeichner* ziel = nullptr;
+  int laufend = 0;
+};
+
+namespace {
+
+bool GleicheSicht(const Tiefauftrag& a, const Tiefauftrag& b) {
+  const auto& x = a.ansicht;
+  const auto& y = b.ansicht;
+  return x.mag_min == y.mag_min && x.mag_max == y.mag_max && x.imag_min == y.imag_min &&
+         x.imag_max == y.imag_max && x.mag_j == y.mag_j && x.imag_j == y.imag_j &&
+         x.iterationen == y.iterationen && a.modus.formel == b.modus.formel &&
+         a.modus.julia == b.modus.julia;
+}
+
+// One pass of the view against the reference orbits: every pixel written.
+QImage Zeichne(const Tiefauftrag& a, int32_t breite, int32_t hoehe,
+               const std::shared_ptr<const Referenz>& referenz, const std::atomic<bool>& halt) {
+  if (breite <= 0 || hoehe <= 0) return {};
+  QImage bild(breite, hoehe, QImage::Format_RGB32);
+  if (bild.isNull()) throw std::bad_alloc();
+  Tiefraster raster(a.ansicht, a.modus, breite, hoehe, referenz);
+  raster.SetzeHalt(&halt);
+  raster.Zeichne({reinterpret_cast<uint32_t*>(bild.bits()), bild.bytesPerLine() / 4, 0, hoehe,
+                  rechnen::Pixelformat::XRGB},
+                 a.zufall);
+  return bild;
+}
+
+QString Meldung(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory");
+  } catch (const std::exception& f) {
+    return QString::fromUtf8(f.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Unknown error");
+}
+
+}  // namespace
+
+Tiefzeichner::Tiefzeichner(QObject* eltern) : QObject(eltern), kanal_(std::make_shared<Kanal>()) {
+  kanal_->ziel = this;
+}
+
+Tiefzeichner::~Tiefzeichner() {
+  Halte();
+  if (vorschau_) vorschau_->halt = true;
+  {
+    const std::lock_guard<std::mutex> sperre(kanal_->m);
+    kanal_->ziel = nullptr;
+  }
+  Warte();
+}
+
+void Tiefzeichner::Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()> was) {
+  const std::lock_guard<std::mutex> sperre(kanal_->m);
+  if (kanal_->ziel == nullptr || lauf->halt) return;
+  // Checked again on the window's thread: a render abandoned after this post is gone.
+  QMetaObject::invokeMethod(
+      kanal_->ziel,
+      [lauf, was = std::move(was)] {
+        if (!lauf->halt) was();
+      },
+      Qt::QueuedConnection);
+}
+
+void Tiefzeichner::Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arbeit) {
+  {
+    const std::lock_guard<std::mutex> sperre(kanal_->m);
+    ++kanal_->laufend;
+  }
+  std::thread([kanal = kanal_, lauf = std::move(lauf), arbeit = std::move(arbeit)] {
+    arbeit();
+    const std::lock_guard<std::mutex> sperre(kanal->m);
+    if (--kanal->laufend == 0) kanal->leer.notify_all();
+  }).detach();
+}
+
+void Tiefzeichner::Warte() {
+  std::unique_lock<std::mutex> sperre(kanal_->m);
+  kanal_->leer.wait(sperre, [&] { return kanal_->laufend == 0; });
+}
+
+void Tiefzeichner::Halte() {
+  if (haupt_) haupt_->halt = true;
+  haupt_.reset();
+  laeuft_ = false;
+}
+
+std::shared_ptr<const Referenz> Tiefzeichner::Gemerkt(const Tiefauftrag& a) const {
+  const std::lock_guard<std::mutex> sperre(merken_);
+  return gemerkt_ && GleicheSicht(a, gemerkt_auftrag_) ? gemerkt_ : nullptr;
+}
+
+void Tiefzeichner::Merke(const Tiefauftrag& a, std::shared_ptr<const Referenz> r) {
+  const std::lock_guard<std::mutex> sperre(merken_);
+  gemerkt_auftrag_ = a;
+  gemerkt_ = std::move(r);
+}
+
+void Tiefzeichner::Starte(const Tiefauftrag& a) {
+  Halte();
+  auto lauf = std::make_shared<Lauf>();
+  haupt_ = lauf;
+  laeuft_ = true;
+  // The picture's own reference orbits, whatever a preview kept: the last pass is then
+  // exactly the picture spiralis-render makes of the view.
+  Beginne(lauf, [this, lauf, a] {
+    const auto ende = [this, lauf] {
+      if (haupt_ == lauf) laeuft_ = false;
+    };
+    try {
+      int64_t gemeldet = -1;
+      const auto referenz = std::make_shared<const Referenz>(
+          a.ansicht, a.modus, a.breite, a.hoehe, [&](int64_t fertig, int64_t gesamt) {
+            if (lauf->halt) throw Abgebrochen{};
+            // A hundredth at a time is enough for the status bar.
+            const int64_t stand = gesamt > 0 ? fertig * 100 / gesamt : 100;
+            if (stand == gemeldet) return;
+            gemeldet = stand;
+            Poste(lauf, [this, fertig, gesamt] {
+              if (Referenzstand) Referenzstand(fertig, gesamt);
+            });
+          });
+      Merke(a, referenz);
+      for (int32_t n = a.mehrfach ? 10 : 1; n >= 1; --n) {
+        const int32_t w = a.breite / n, h = a.hoehe / n;
+        QImage bild = Zeichne(a, w, h, referenz, lauf->halt);
+        Poste(lauf, [this, bild = std::move(bild), w, h] {
+          if (Durchgang) Durchgang(bild, w, h);
+        });
+      }
+      Poste(lauf, [this, ende] {
+        ende();
+        if (Fertig) Fertig();
+      });
+    } catch (const Abgebrochen&) {
+    } catch (...) {
+      Poste(lauf, [this, ende, meldung = Meldung(std::current_exception())] {
+        ende();
+        if (Fehlschlag) Fehlschlag(meldung);
+      });
+    }
+  });
+}
+
+void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImage&)> fertig,
+                            std::function<void(const QString&)> fehlschlag) {
+  if (vorschau_) vorschau_->halt = true;
+  auto lauf = std::make_shared<Lauf>();
+  vorschau_ = lauf;
+  std::shared_ptr<const Referenz> referenz = Gemerkt(a);
+  Beginne(lauf, [this, lauf, a, referenz, fertig = std::move(fertig),
+                 fehlschlag = std::move(fehlschlag)]() mutable {
+    try {
+      if (!referenz)
+        referenz = std::make_shared<const Referenz>(a.ansicht, a.modus, a.breite, a.hoehe,
+                                                    [&](int64_t, int64_t) {
+                                                      if (lauf->halt) throw Abgebrochen{};
+                                                    });
+      QImage bild = Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt);
+      Poste(lauf, [fertig, bild = std::move(bild)] { fertig(bild); });
+    } catch (const Abgebrochen&) {
+    } catch (...) {
+      Poste(lauf, [fehlschlag, meldung = Meldung(std::current_exception())] { fehlschlag(meldung); });
+    }
+  });
+}

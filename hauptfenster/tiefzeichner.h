@@ -1,0 +1,79 @@
+// The renders of deep views, off the user-interface thread: the reference orbits once
+// per view, then the passes from coarse to fine, each handed to the window as it is
+// done; a new render abandons the one in hand, whose results never reach the window.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "rechnen/modus.h"
+#include "rechnen/tief/tiefansicht.h"
+
+namespace rechnen::tief {
+class Referenz;
+}
+
+// One render: the view, the mode, the picture's size, ten passes or one, the Random
+// scheme's base.
+struct Tiefauftrag {
+  rechnen::tief::Tiefansicht ansicht;
+  rechnen::Modus modus;
+  int32_t breite = 0, hoehe = 0;
+  bool mehrfach = false;
+  int32_t zufall = 0;
+};
+
+class Tiefzeichner : public QObject {
+  Q_OBJECT
+ public:
+  explicit Tiefzeichner(QObject* eltern);
+  // Abandons every render and waits for them.
+  ~Tiefzeichner() override;
+
+  // What the window is told, on its own thread, and only of the render started last:
+  // how far its reference orbits are, each pass (a null image where the pass has no
+  // pixels), the end, and the message of a render that failed.
+  std::function<void(int64_t fertig, int64_t gesamt)> Referenzstand;
+  std::function<void(const QImage& bild, int32_t breite, int32_t hoehe)> Durchgang;
+  std::function<void()> Fertig;
+  std::function<void(const QString& meldung)> Fehlschlag;
+
+  // Abandons the render in hand and starts this one.
+  void Starte(const Tiefauftrag& a);
+  // Abandons the render in hand: nothing more of it reaches the window.
+  void Halte();
+  // Whether a render started last is still under way.
+  bool Laeuft() const { return laeuft_; }
+
+  // The preview of a view, rendered in one pass against the reference orbits of the
+  // main render where that render was of the same view; `fertig` gets the picture on
+  // the window's thread, `fehlschlag` the message. A new preview abandons the one in
+  // hand; the main render's Starte and Halte leave it alone.
+  void Vorschau(const Tiefauftrag& a, std::function<void(const QImage&)> fertig,
+                std::function<void(const QString&)> fehlschlag);
+
+  // Waits until every render started so far, abandoned ones too, has stopped.
+  void Warte();
+
+ private:
+  struct Lauf;
+  struct Kanal;
+  void Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()> was);
+  void Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arbeit);
+  std::shared_ptr<const rechnen::tief::Referenz> Gemerkt(const Tiefauftrag& a) const;
+  void Merke(const Tiefauftrag& a, std::shared_ptr<const rechnen::tief::Referenz> r);
+
+  std::shared_ptr<Kanal> kanal_;
+  std::shared_ptr<Lauf> haupt_, vorschau_;
+  bool laeuft_ = false;
+  mutable std::mutex merken_;
+  Tiefauftrag gemerkt_auftrag_;
+  std::shared_ptr<const rechnen::tief::Referenz> gemerkt_;
+};

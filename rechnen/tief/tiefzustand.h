@@ -1,0 +1,61 @@
+// The window's deep state: the exact bounds of a view the 80-bit walk cannot draw, kept
+// beside the 80-bit view whose fields hold their nearest values, and the rules by which a
+// view enters and leaves that state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rechnen/ansicht.h"
+#include "rechnen/modus.h"
+#include "tiefansicht.h"
+
+namespace rechnen::tief {
+
+// A view's four bounds as exact decimal text (the deep road's grammar).
+struct Tiefgrenzen {
+  std::string mag_min, mag_max, imag_min, imag_max;
+  bool operator==(const Tiefgrenzen&) const = default;
+};
+
+struct Tiefzustand {
+  bool an = false;
+  Tiefgrenzen grenzen;
+  long genauigkeit = 0;  // the bits the bounds were made with
+  // The standard view that Julia mode puts aside, where it was deep.
+  bool gesichert_an = false;
+  Tiefgrenzen gesichert;
+  long gesichert_genauigkeit = 0;
+};
+
+// What the walk makes of a view in a W x H picture: it draws it (or gives one of its
+// errors as its answer), it stands before the next column or row, or the view's 80-bit
+// bounds have no extent (the walk's division by zero).
+enum class Walkurteil : uint8_t { zeichnet, steht, ohne_ausdehnung, fehler };
+Walkurteil Beurteile(const Ansicht& a, const Modus& m, int32_t breite, int32_t hoehe);
+
+// Whether a view with these exact bounds has an extent the deep road can draw.
+bool HatAusdehnung(const Tiefgrenzen& g, int32_t breite, int32_t hoehe);
+
+// Whether a view that arrives from outside the deep state (typed, opened, zoomed to in
+// 80-bit numbers) belongs to the deep road: the walk stands, or its bounds round to no
+// extent while the exact ones have one. Other errors stay the walk's answer.
+bool GehoertInDieTiefe(Walkurteil u, const Tiefgrenzen& g, int32_t breite, int32_t hoehe);
+
+// The exact bounds of the 80-bit view.
+Tiefgrenzen Grenzen(const Ansicht& a);
+
+// The deep state on with these bounds, and the 80-bit fields their nearest values.
+void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g, long genauigkeit);
+
+// The deep road's view of the window's state: the exact bounds where the state is on
+// (else the 80-bit ones), the 80-bit Julia constant exactly, and the limit.
+Tiefansicht Tiefsicht(const Tiefzustand& z, const Ansicht& a);
+
+// Julia mode's save and restore beside rechnen::Sichern and rechnen::Wiederherstellen:
+// the restore takes the 80-bit fields as Wiederherstellen left them, and the exact
+// bounds where the saved view was deep.
+void SichereTief(Tiefzustand& z);
+void StelleTiefWiederHer(Tiefzustand& z, Ansicht& a);
+
+}  // namespace rechnen::tief
