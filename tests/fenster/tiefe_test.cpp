@@ -1,0 +1,386 @@
+// The window past the walk's resolution: rectangles zoom on exactly, the pictures are
+// spiralis-render's of the view the manual input shows, and the deep state ends where
+// a view the walk draws comes back. Renders of deep views run off the window's thread;
+// each step waits for its render to end.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../qt_ausgabe.h"
+#include "bilddatei/bilddatei.h"
+#include "bilddatei/parameter.h"
+#include "grundzustand.h"
+#include "hauptfenster/spiralis.h"
+#include "plattform/dateidialog.h"
+#include "plattform/zahltext.h"
+#include "rechnen/tief/mpfr_zahl.h"
+#include "rechnen/tief/zoom.h"
+#include "werkzeuge/eingabe.h"
+#include "werkzeuge/manuell.h"
+#include "werkzeuge/rueck.h"
+
+namespace {
+
+using rechnen::tief::Mpfr;
+
+// A point in seahorse valley with more digits than any test goes deep.
+const char* const kZielRe =
+    "-0.74329189085243020293162432597251075717634855812077658183233045416092834725747859771865";
+const char* const kZielIm =
+    "0.13124055230879760477084590658147814307711415115858400673133394264412244858044638287048";
+
+class Tiefe : public Grundzustand {
+ protected:
+  void SetUp() override {
+    Grundzustand::SetUp();
+    Flaechengroesse(160, 120);
+    spiralis->Timer->stop();
+  }
+  void TearDown() override {
+    spiralis->HalteTief();
+    Grundzustand::TearDown();
+  }
+
+  static void WarteAufBild() {
+    ASSERT_TRUE(Erreicht([] { return !spiralis->Rechnet(); }, "the deep render"));
+  }
+
+  // The pixel of the plane coordinate on an axis of the view in the render area.
+  static int32_t Pixel(const char* koordinate, uint8_t achse) {
+    const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
+    const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
+    Mpfr p(1024), min(1024), e_re(1024), e_im(1024), x(1024);
+    rechnen::tief::LiesZahl(p, koordinate);
+    rechnen::tief::LiesZahl(min, achse == 1 ? t.imag_min : t.mag_min);
+    rechnen::tief::LiesZahl(e_re, t.mag_max);
+    rechnen::tief::LiesZahl(x, t.mag_min);
+    mpfr_sub(*e_re, *e_re, *x, MPFR_RNDN);
+    mpfr_abs(*e_re, *e_re, MPFR_RNDN);
+    rechnen::tief::LiesZahl(e_im, t.imag_max);
+    rechnen::tief::LiesZahl(x, t.imag_min);
+    mpfr_sub(*e_im, *e_im, *x, MPFR_RNDN);
+    mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+    const bool reell = mpfr_greater_p(*e_re, *e_im);
+    // (p - min) * N / E
+    mpfr_sub(*p, *p, *min, MPFR_RNDN);
+    mpfr_mul_si(*p, *p, reell ? W : H, MPFR_RNDN);
+    mpfr_div(*p, *p, reell ? *e_re : *e_im, MPFR_RNDN);
+    return int32_t(mpfr_get_si(*p, MPFR_RNDN));
+  }
+
+  // A drag from the point's pixel to `d` pixels down and to the right of it, and the
+  // render it starts, to its end.
+  static void ZiehZumZiel(int32_t d) {
+    const QPoint anker(Pixel(kZielRe, 0), Pixel(kZielIm, 1));
+    QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, anker);
+    QTest::mouseMove(spiralis->Flaeche, anker + QPoint(d, d));
+    QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, anker + QPoint(d, d));
+    WarteAufBild();
+  }
+
+  // The width of the view as a double, from its exact bounds.
+  static double Breite() {
+    const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
+    Mpfr a(4096), b(4096);
+    rechnen::tief::LiesZahl(a, t.mag_min);
+    rechnen::tief::LiesZahl(b, t.mag_max);
+    mpfr_sub(*b, *b, *a, MPFR_RNDN);
+    return mpfr_get_d(*b, MPFR_RNDN);
+  }
+
+  // The view the manual input window shows, as spiralis-render reads it.
+  static rechnen::tief::Tiefansicht Eingabeansicht() {
+    const auto text = [](const QLineEdit* feld) {
+      return QString(feld->text()).replace(plattform::Dezimaltrenner(), QLatin1Char('.')).toStdString();
+    };
+    rechnen::tief::Tiefansicht t;
+    t.mag_min = text(werte->mag_min);
+    t.mag_max = text(werte->mag_max);
+    t.imag_min = text(werte->imag_min);
+    t.imag_max = text(werte->imag_max);
+    t.iterationen = plattform::StrToInt(werte->iterationen->text());
+    return t;
+  }
+
+  // The render area's picture against spiralis-render's picture of the view, drawn
+  // through the same picture layer with the road it picks.
+  static testing::AssertionResult WieRender(const rechnen::tief::Tiefansicht& t) {
+    const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
+    rechnen::Ansicht a = Ansicht;
+    a.mag_min = rechnen::StrToFloat(t.mag_min);
+    a.mag_max = rechnen::StrToFloat(t.mag_max);
+    a.imag_min = rechnen::StrToFloat(t.imag_min);
+    a.imag_max = rechnen::StrToFloat(t.imag_max);
+    a.iterationen = t.iterationen;
+    std::vector<uint32_t> erwartet(size_t(W) * H, 0xFFFFFFFFu);
+    bilddatei::Ansichtszeichner(a, t, spiralis->Modus(), W, H, bilddatei::Weg::Selbst)(
+        erwartet.data(), W, 0, H);
+    if (puffer.Breite() != W || puffer.Hoehe() != H)
+      return testing::AssertionFailure() << "the backing image is " << puffer.Breite() << " x "
+                                         << puffer.Hoehe();
+    int64_t anders = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        if ((puffer.Bild().pixel(x, y) & 0xFFFFFFu) != (erwartet[size_t(y) * W + x] & 0xFFFFFFu))
+          ++anders;
+    if (anders > 0) return testing::AssertionFailure() << anders << " pixels differ";
+    return testing::AssertionSuccess();
+  }
+};
+
+// Rectangles dragged toward a point of seahorse valley go on past the walk's
+// resolution: from there each view is taken exactly, and each picture is spiralis-render's
+// of the view the manual input window shows, in one pass and in ten. The status bar reads
+// the pointer's place with the digits the depth needs.
+TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
+  Ansicht.iterationen = 5000;
+  spiralis->ManuelleEingabe1->trigger();
+  spiralis->VorBerechnen();
+  int schritte = 0, tief = 0;
+  while (Breite() > 1e-32 && schritte < 60) {
+    SCOPED_TRACE(schritte);
+    if (schritte == 30) spiralis->Multipass1->trigger();
+    QSignalSpy passes(spiralis, &TSpiralis::Durchgang);
+    ZiehZumZiel(10);
+    ++schritte;
+    ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+    if (!::Tiefe.an) continue;
+    ++tief;
+    ASSERT_EQ(passes.size(), spiralis->Multipass1->isChecked() ? 10 : 1);
+    ASSERT_TRUE(WieRender(Eingabeansicht()));
+  }
+  // The last view shows structure, so that its comparison says something.
+  std::set<QRgb> farben;
+  for (int y = 0; y < puffer.Hoehe(); ++y)
+    for (int x = 0; x < puffer.Breite(); ++x) farben.insert(puffer.Bild().pixel(x, y));
+  EXPECT_GT(farben.size(), 20u);
+  EXPECT_LT(Breite(), 1e-32);
+  EXPECT_GE(tief, 10) << "too few views past the walk's resolution";
+  // Every digit of the bounds in the manual input window.
+  EXPECT_EQ(Eingabeansicht().mag_min, ::Tiefe.grenzen.mag_min);
+  EXPECT_GT(werte->mag_min->text().size(), 30);
+  // The pointer's place, one pixel from the next.
+  QTest::mouseMove(spiralis->Flaeche, QPoint(40, 30));
+  const QString links = spiralis->StatusBar->Panels[0]->text();
+  QTest::mouseMove(spiralis->Flaeche, QPoint(41, 30));
+  EXPECT_NE(spiralis->StatusBar->Panels[0]->text(), links);
+  EXPECT_TRUE(links.startsWith(QStringLiteral("-7") + plattform::Dezimaltrenner() + "43291890852430202"))
+      << links.toStdString();
+  spiralis->Multipass1->trigger();
+}
+
+// The deep state ends where a view the walk draws comes back: Reset, Julia mode's
+// restore of such a view, a manual input of one. Julia mode keeps a deep view's exact
+// bounds aside and brings them back; the manual input reads bounds of any length and
+// keeps the values it read before a bad one.
+TEST_F(Tiefe, StateEndsWhereTheWalkDrawsAgain) {
+  const std::string tiefes_min = "-0.7432918908524302029316243259725107";
+  const std::string tiefes_max = "-0.7432918908524302029316243259725007";
+  const auto tippe = [](const std::string& mm, const std::string& mM, const char* im, const char* iM) {
+    const auto zahl = [](const std::string& t) {
+      return QString::fromStdString(t).replace(QLatin1Char('.'), plattform::Dezimaltrenner());
+    };
+    werte->iterationen->setText("100");
+    werte->mag_min->setText(zahl(mm));
+    werte->mag_max->setText(zahl(mM));
+    werte->imag_min->setText(zahl(im));
+    werte->imag_max->setText(zahl(iM));
+    plattform::Sicher([] { werte->okClick(werte->ok); });
+    WarteAufBild();
+  };
+  // Typed deep: taken exactly as typed, its nearest numbers in the view.
+  tippe(tiefes_min, tiefes_max, "0.1312405523087976047708459065814781", "0.1312405523087976047708459065814856");
+  ASSERT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen.mag_min, tiefes_min);
+  EXPECT_EQ(Ansicht.mag_min, rechnen::StrToFloat(tiefes_min));
+  EXPECT_EQ(werte->mag_max->text().toStdString(),
+            QString::fromStdString(tiefes_max).replace('.', plattform::Dezimaltrenner()).toStdString());
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+
+  // Julia mode puts the deep view aside and starts from its own view, which the walk
+  // draws; leaving it brings the deep view back, exactly.
+  const rechnen::tief::Tiefgrenzen gesichert = ::Tiefe.grenzen;
+  spiralis->Juliamenge1->trigger();
+  WarteAufBild();
+  EXPECT_FALSE(::Tiefe.an);
+  EXPECT_EQ(Ansicht.mag_min, -2.0L);
+  spiralis->Juliamenge1->trigger();
+  WarteAufBild();
+  EXPECT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen, gesichert);
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+
+  // A bad value stops the apply: what was read before it stays, exactly.
+  const std::string neues_min = "-0.74329189085243020293162432597251069999";
+  werte->mag_min->setText(QString::fromStdString(neues_min).replace('.', plattform::Dezimaltrenner()));
+  werte->imag_min->setText("ungültig");
+  plattform::Sicher([] { werte->okClick(werte->ok); });
+  ASSERT_EQ(fehler, std::vector<QString>{"'ungültig' is not a valid floating point value."});
+  fehler.clear();
+  EXPECT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen.mag_min, neues_min);
+  EXPECT_EQ(::Tiefe.grenzen.imag_min, gesichert.imag_min);
+
+  // A view the walk draws, typed: the 80-bit numbers alone again.
+  tippe("-2", "1", "-1.5", "1.5");
+  EXPECT_FALSE(::Tiefe.an);
+  EXPECT_EQ(werte->mag_min->text(), "-2");
+
+  // Reset, from deep.
+  tippe(tiefes_min, tiefes_max, "0.1312405523087976047708459065814781", "0.1312405523087976047708459065814856");
+  ASSERT_TRUE(::Tiefe.an);
+  spiralis->Reset1->trigger();
+  WarteAufBild();
+  EXPECT_FALSE(::Tiefe.an);
+  EXPECT_EQ(Ansicht.mag_max, 1.0L);
+  EXPECT_TRUE(fehler.empty());
+}
+
+// A zoom, a turn of the wheel or a resize abandons the deep render in hand: what it
+// had not yet shown never reaches the screen, and the picture is the new view's.
+TEST_F(Tiefe, NewWorkAbandonsTheRenderInHand) {
+  Ansicht.iterationen = 20000;
+  spiralis->Multipass1->trigger();
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
+                           {"-0.743291890852430202931624325972510757176348558120776581832330454",
+                            "-0.743291890852430202931624325972510757176348558120776581832329454",
+                            "0.1312405523087976047708459065814781430771141511585840067313339",
+                            "0.1312405523087976047708459065814781430771141511585840067313346"},
+                           0);
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    spiralis->VorBerechnen();
+    EXPECT_TRUE(spiralis->Rechnet());
+  }
+  // A turn of the wheel abandons too; the timer's render is the one that shows.
+  QWheelEvent e(QPointF(5, 5), spiralis->Flaeche->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(spiralis->Flaeche, &e);
+  EXPECT_FALSE(spiralis->Rechnet());
+  EXPECT_EQ(Ansicht.iterationen, 19999);
+  QSignalSpy passes(spiralis, &TSpiralis::Durchgang);
+  Tick();
+  WarteAufBild();
+  // Only the last render's ten passes.
+  ASSERT_EQ(passes.size(), 10);
+  EXPECT_EQ(passes.front()[0].toInt(), 16);
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  spiralis->Multipass1->trigger();
+}
+
+// The preview shows the view a deep zoom started from, with the rectangle marked, and
+// the export writes the deep view as spiralis-render writes it: the same bitmap bytes,
+// the same JPEG data.
+TEST_F(Tiefe, PreviewAndExportOfADeepView) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  Ansicht.iterationen = 300;
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
+                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
+                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
+                           0);
+  spiralis->VorBerechnen();
+  WarteAufBild();
+  spiralis->Rueckschau1->trigger();
+  ASSERT_TRUE(rueckpuffer.Leer());
+  const rechnen::tief::Tiefansicht vorher = spiralis->Tiefsicht();
+  QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, QPoint(80, 60));
+  QTest::mouseMove(spiralis->Flaeche, QPoint(90, 70));
+  QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, QPoint(90, 70));
+  ASSERT_TRUE(Erreicht([] { return !rueckpuffer.Leer(); }, "the preview"));
+  EXPECT_EQ(rueckpuffer.Breite(), rueckschau->width());
+  // The old view at the preview's size, its rectangle's outline inverted.
+  const int32_t w = rueckpuffer.Breite(), h = rueckpuffer.Hoehe();
+  std::vector<uint32_t> alt(size_t(w) * h);
+  rechnen::Ansicht a = Ansicht;
+  bilddatei::Ansichtszeichner(a, vorher, spiralis->Modus(), w, h, bilddatei::Weg::Tief)(alt.data(), w, 0, h);
+  const int32_t ax = rechnen::tief::Umrechnen(vorher, 80, 160, 120, w, h);
+  int64_t gleich = 0, invertiert = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t ist = plattform::ZuQRgb(rueckpuffer.Pixel(x, y)) & 0xFFFFFFu;
+      const uint32_t soll = alt[size_t(y) * w + x] & 0xFFFFFFu;
+      if (ist == soll) ++gleich;
+      if (ist == (0xFFFFFFu - soll)) ++invertiert;
+    }
+  EXPECT_GT(invertiert, 0);
+  EXPECT_EQ(gleich + invertiert, int64_t(w) * h) << "pixels neither the old view's nor inverted";
+  // The outline runs through the rectangle's corner, not through its anchor.
+  const int32_t ay = rechnen::tief::Umrechnen(vorher, 60, 160, 120, w, h);
+  const int32_t hx = rechnen::tief::Umrechnen(vorher, Ansicht.halb_x, 160, 120, w, h);
+  const int32_t hy = rechnen::tief::Umrechnen(vorher, Ansicht.halb_y, 160, 120, w, h);
+  const auto invers = [&](int32_t x, int32_t y) {
+    return (plattform::ZuQRgb(rueckpuffer.Pixel(x, y)) & 0xFFFFFFu) ==
+           0xFFFFFFu - (alt[size_t(y) * w + x] & 0xFFFFFFu);
+  };
+  EXPECT_TRUE(invers(ax - hx, ay - hy));
+  EXPECT_TRUE(invers(ax + hx, ay + hy - 1));
+  EXPECT_FALSE(invers(ax, ay));
+  WarteAufBild();
+  spiralis->Rueckschau1->trigger();
+
+  // The export, through the window and the file dialog, against the picture layer.
+  for (const char* name : {"tief.bmp", "tief.jpg"}) {
+    SCOPED_TRACE(name);
+    const QString pfad = ordner.filePath(QString::fromUtf8(name));
+    plattform::SetzeDateidialog([pfad](QWidget*, plattform::Speicherdialog& d) {
+      d.FileName = pfad;
+      return true;
+    });
+    ImModalfenster im_fenster([](QWidget* modal) {
+      ASSERT_EQ(modal, groesse);
+      groesse->breite->setText("97");
+      groesse->hoehe->setText("61");
+      plattform::Sicher([] { groesse->okClick(groesse->ok); });
+    });
+    spiralis->Bildspeichern1->trigger();
+    const bool bitmap = std::strstr(name, "bmp") != nullptr;
+    const std::string erwartet = ordner.filePath("erwartet").toStdString();
+    bilddatei::SchreibeAnsicht(erwartet, bitmap ? bilddatei::Format::Bitmap : bilddatei::Format::Jpeg,
+                               Ansicht, spiralis->Tiefsicht(), spiralis->Modus(), 97, 61,
+                               bilddatei::Weg::Selbst);
+    QFile ist(pfad), soll(QString::fromStdString(erwartet));
+    ASSERT_TRUE(ist.open(QIODevice::ReadOnly) && soll.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ist.readAll(), soll.readAll());
+  }
+  plattform::SetzeDateidialog({});
+}
+
+// spiralis FILE with a place the walk cannot draw: the window opens in the deep state
+// at the file's exact bounds, and its picture is spiralis-render's.
+TEST_F(Tiefe, OpensADeepPlace) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const QString pfad = ordner.filePath("tief.toml");
+  QFile f(pfad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("format = 1\niterations = \"500\"\n[view]\n"
+          "mag_min = \"-0.7432918908524302029316243259725107\"\n"
+          "mag_max = \"-0.7432918908524302029316243259724907\"\n"
+          "imag_min = \"0.1312405523087976047708459065814781\"\n"
+          "imag_max = \"0.1312405523087976047708459065814931\"\n");
+  f.close();
+  spiralis->OeffneOrt(pfad.toStdString());
+  ASSERT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen.imag_max, "0.1312405523087976047708459065814931");
+  EXPECT_EQ(Ansicht.iterationen, 500);
+  spiralis->VorBerechnen();
+  WarteAufBild();
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  // Reset leaves it.
+  spiralis->Reset1->trigger();
+  EXPECT_FALSE(::Tiefe.an);
+}
+
+}  // namespace
