@@ -147,7 +147,10 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
     const rechnen::tief::Tiefansicht z = rechnen::tief::Zoomansicht(
         von, Ansicht.anker_x, Ansicht.anker_y, Ansicht.halb_x, Ansicht.halb_y, W, H);
     bits = rechnen::tief::Zoomgenauigkeit(von, W, H);
-    tief = rechnen::tief::Tiefgrenzen{z.mag_min, z.mag_max, z.imag_min, z.imag_max};
+    // In fixed notation where that reads better; the same numbers.
+    tief = rechnen::tief::Tiefgrenzen{
+        rechnen::tief::Festkomma(z.mag_min), rechnen::tief::Festkomma(z.mag_max),
+        rechnen::tief::Festkomma(z.imag_min), rechnen::tief::Festkomma(z.imag_max)};
   };
   if (Tiefe.an) {
     genau();

@@ -4,6 +4,8 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "rechnen/fehler.h"
 #include "tiefraster.h"
@@ -90,7 +92,7 @@ std::string ExakterText(long double x) {
   // 0.d1d2... x 10^exponent as d1.d2... e(exponent - 1).
   std::string text = vorzeichen + ziffernfolge.substr(0, 1);
   if (ziffernfolge.size() > 1) text += "." + ziffernfolge.substr(1);
-  return text + "e" + std::to_string(long(exponent) - 1);
+  return Festkomma(text + "e" + std::to_string(long(exponent) - 1));
 }
 
 long double NaechsteZahl(const std::string& text) {
@@ -114,7 +116,7 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
   mpfr_asprintf(&s, "%.*Re", ziffern - 1, *wert);
   std::string text = s;
   mpfr_free_str(s);
-  return text;
+  return Festkomma(text);
 }
 
 int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
@@ -153,6 +155,51 @@ long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, 
   Mpfr wert(Zoomgenauigkeit(a, breite, hoehe));
   ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
   return wert.Lang();
+}
+
+}  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+std::string Festkomma(const std::string& text) {
+  const size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) return text;
+  const std::string exponent = text.substr(e + 1);
+  if (exponent.empty() || exponent.size() > 4) return text;
+  int n = 0;
+  try {
+    size_t gelesen = 0;
+    n = std::stoi(exponent, &gelesen);
+    if (gelesen != exponent.size()) return text;
+  } catch (const std::exception&) {
+    return text;
+  }
+  if (n < -5 || n > 15) return text;
+  std::string mantisse = text.substr(0, e);
+  std::string vorzeichen;
+  if (!mantisse.empty() && (mantisse[0] == '-' || mantisse[0] == '+')) {
+    if (mantisse[0] == '-') vorzeichen = "-";
+    mantisse.erase(0, 1);
+  }
+  // The digits and where the point stands among them.
+  const size_t punkt = mantisse.find('.');
+  std::string ziffern = mantisse;
+  long stelle = long(mantisse.size());
+  if (punkt != std::string::npos) {
+    ziffern.erase(punkt, 1);
+    stelle = long(punkt);
+  }
+  if (ziffern.empty() || ziffern.find_first_not_of("0123456789") != std::string::npos) return text;
+  stelle += n;
+  if (stelle <= 0) {
+    ziffern.insert(0, size_t(1 - stelle), '0');
+    stelle = 1;
+  } else if (stelle > long(ziffern.size())) {
+    ziffern.append(size_t(stelle - long(ziffern.size())), '0');
+  }
+  std::string ganz = ziffern.substr(0, size_t(stelle)), bruch = ziffern.substr(size_t(stelle));
+  ganz.erase(0, std::min(ganz.find_first_not_of('0'), ganz.size() - 1));
+  return vorzeichen + ganz + (bruch.empty() ? "" : "." + bruch);
 }
 
 }  // namespace rechnen::tief

@@ -69,3 +69,12 @@ long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, 
                            uint8_t achse);
 
 }  // namespace rechnen::tief
+
+namespace rechnen::tief {
+
+// The same decimal number in fixed notation where its exponent notation has a decimal
+// exponent from -5 to 15 ("-7.5e-01" gives "-0.75"), so that the text reads as it is
+// from its start; every digit is kept, and other texts stay as they are.
+std::string Festkomma(const std::string& text);
+
+}  // namespace rechnen::tief

@@ -17,6 +17,7 @@
 #include "rechnen/tief/referenz.h"
 #include "rechnen/tief/tiefraster.h"
 #include "rechnen/tief/weit.h"
+#include "rechnen/tief/tiefzustand.h"
 #include "rechnen/tief/zoom.h"
 #include "rechnen/tief/zahlarten.h"
 #include "wahrheit.h"
@@ -331,6 +332,107 @@ TEST(GenauerZoom, RectanglesLandWhereTheyAreDrawn) {
   rechnen::tief::Tiefansicht leer;
   leer.mag_min = leer.mag_max = leer.imag_min = leer.imag_max = "0.5";
   EXPECT_THROW(rechnen::tief::Zoomansicht(leer, 1, 1, 1, 1, 10, 10), rechnen::Fehler);
+}
+
+// The texts of the window's deep state: the exact value of a long double reads back to
+// the same number at any precision, the nearest long double of a text is rounded once,
+// fixed notation keeps every digit.
+TEST(GenauerZoom, ExactTextsOfTheDeepState) {
+  using rechnen::tief::Mpfr;
+  for (const long double x : {0.0L, 1.0L, -0.75L, 0.1L, 3.0L / 7.0L, 0x1p-16440L, -0x1.fffffffffffffffep16383L,
+                              123456789.123456789L}) {
+    SCOPED_TRACE(double(x));
+    const std::string t = rechnen::tief::ExakterText(x);
+    for (const long bits : {64L, 200L, 20000L}) {
+      Mpfr m(bits);
+      rechnen::tief::LiesZahl(m, t);
+      Mpfr genau(bits);
+      mpfr_set_ld(*genau, x, MPFR_RNDN);
+      EXPECT_TRUE(mpfr_equal_p(*m, *genau)) << t << " at " << bits << " bits";
+    }
+    EXPECT_EQ(rechnen::tief::NaechsteZahl(t), x);
+  }
+  EXPECT_EQ(rechnen::tief::ExakterText(-0.75L), "-0.75");
+  EXPECT_EQ(rechnen::tief::ExakterText(0.1L), "0.1000000000000000000013552527156068805425093160010874271392822265625");
+  // Rounded once: a hair above half an ulp of 1 goes up, half an ulp to even stays.
+  EXPECT_EQ(rechnen::tief::NaechsteZahl("1.0000000000000000000542101086242752217003726400434970855712890626"),
+            1.0L + 0x1p-63L);
+  EXPECT_EQ(rechnen::tief::NaechsteZahl("1.0000000000000000000542101086242752217003726400434970855712890625"), 1.0L);
+  EXPECT_EQ(rechnen::tief::NaechsteZahl("1e-99999"), 0.0L);
+  EXPECT_TRUE(std::isinf(rechnen::tief::NaechsteZahl("1e99999")));
+
+  const struct {
+    const char *text, *fest;
+  } faelle[] = {
+      {"-7.5e-01", "-0.75"},     {"1.25e+02", "125"},        {"1.5e0", "1.5"},
+      {"3e-05", "0.00003"},      {"3e-06", "3e-06"},         {"1.2345e15", "1234500000000000"},
+      {"1.2e16", "1.2e16"},      {"-0", "-0"},               {"42", "42"},
+      {"0.5e1", "5"},            {"7.0e-1", "0.70"},         {"1e-1000", "1e-1000"},
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(rechnen::tief::Festkomma(f.text), f.fest) << f.text;
+    Mpfr a(256), b(256);
+    rechnen::tief::LiesZahl(a, f.text);
+    rechnen::tief::LiesZahl(b, rechnen::tief::Festkomma(f.text));
+    EXPECT_TRUE(mpfr_equal_p(*a, *b)) << f.text;
+  }
+}
+
+// A pixel coordinate carried to a picture of another size: by the deciding axis's pixel
+// counts, to the nearest whole number, ties to even.
+TEST(GenauerZoom, CoordinatesCarriedToAnotherSize) {
+  rechnen::tief::Tiefansicht breit;  // the real extent decides
+  breit.mag_min = "-0.7432918908524302029316243259725107";
+  breit.mag_max = "-0.7432918908524302029316243259724107";
+  breit.imag_min = "0.1312405523087976047708459065814781";
+  breit.imag_max = "0.1312405523087976047708459065815281";
+  rechnen::tief::Tiefansicht hoch = breit;  // the imaginary extent decides
+  hoch.imag_max = "0.1312405523087976047708459065834781";
+  const struct {
+    const rechnen::tief::Tiefansicht* a;
+    int32_t pixel, b, h, zb, zh, ergebnis;
+  } faelle[] = {
+      {&breit, 80, 160, 120, 120, 120, 60},  {&breit, 1, 160, 120, 80, 999, 0},  // 0.5: even
+      {&breit, 3, 160, 120, 80, 999, 2},     {&breit, -3, 160, 120, 80, 999, -2},
+      {&hoch, 60, 160, 120, 999, 40, 20},    {&hoch, 7, 160, 120, 999, 40, 2},
+      {&hoch, 5, 160, 0, 999, 40, 0},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(rechnen::tief::Umrechnen(*f.a, f.pixel, f.b, f.h, f.zb, f.zh), f.ergebnis)
+        << f.pixel << " of " << f.b << " x " << f.h << " to " << f.zb << " x " << f.zh;
+}
+
+// Which views the window takes into the deep state: where the walk stands, or where the
+// 80-bit bounds lose the extent the exact ones have; the walk's other answers stay.
+TEST(GenauerZoom, WhichViewsGoDeep) {
+  using rechnen::tief::Walkurteil;
+  const struct {
+    const char* was;
+    const char *mag_min, *mag_max, *imag_min, *imag_max;
+    Walkurteil urteil;
+    bool tief;
+  } faelle[] = {
+      {"the start view", "-2", "1", "-1.5", "1.5", Walkurteil::zeichnet, false},
+      {"a drifting view", "0.3", "0.30000000000000001", "0.1", "0.10000000000000001", Walkurteil::zeichnet, false},
+      {"a standing view", "0.3", "0.300000000000000001", "0.1", "0.100000000000000001", Walkurteil::steht, true},
+      {"no 80-bit extent", "-0.75", "-0.75000000000000000000000001", "0.1", "0.10000000000000000000000001",
+       Walkurteil::ohne_ausdehnung, true},
+      {"no extent at all", "-2", "-2", "0.5", "0.5", Walkurteil::ohne_ausdehnung, false},
+      {"overflow", "-1e4932", "1e4932", "-1.5", "1.5", Walkurteil::fehler, false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    rechnen::Ansicht a;
+    a.iterationen = 50;
+    a.mag_min = rechnen::tief::NaechsteZahl(f.mag_min);
+    a.mag_max = rechnen::tief::NaechsteZahl(f.mag_max);
+    a.imag_min = rechnen::tief::NaechsteZahl(f.imag_min);
+    a.imag_max = rechnen::tief::NaechsteZahl(f.imag_max);
+    const Walkurteil u = rechnen::tief::Beurteile(a, {}, 160, 120);
+    EXPECT_EQ(u, f.urteil);
+    EXPECT_EQ(rechnen::tief::GehoertInDieTiefe(u, {f.mag_min, f.mag_max, f.imag_min, f.imag_max}, 160, 120),
+              f.tief);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabelle, TiefeStrasse, testing::ValuesIn(Tischansichten()),

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display of its own, sets the iteration limit
+# in the manual input window, drags forty rectangles toward a point of seahorse valley,
+# far past where the 80-bit walk can draw, reads the view back from the manual input
+# window through the clipboard, and compares the picture on the screen with
+# spiralis-render's picture of that view. Screenshots and files are left in the folder
+# given as second argument.
+#
+# Every step waits for what it needs with a generous bound, never for a fixed time.
+set -u
+programm=$1
+ordner=$2
+render=$3
+tiefzuege=$4
+mkdir -p "$ordner"
+rm -f "$ordner"/*.png "$ordner"/*.bmp
+cd "$ordner" || exit 1
+
+pid=""
+fehler() {
+  echo "FAIL: $*"
+  [ -n "${DISPLAY:-}" ] && import -window root "$ordner/fehler.png" 2>/dev/null
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+source "$(dirname "$0")/../anzeige.sh"
+
+heim=$(mktemp -d)
+nummer=$(mktemp)
+xvfb=""
+aufraeumen() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$heim" "$nummer"
+}
+trap aufraeumen EXIT
+
+starte_anzeige "$nummer" "$ordner/xvfb.log"
+HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
+  XDG_STATE_HOME= "$programm" &
+pid=$!
+
+# The main window: 500 wide, titled "Spiralis", the info window gone.
+haupt=""
+hauptfenster() {
+  haupt=""
+  local id geometrie
+  for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
+    geometrie=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometrie"
+    [ "$WIDTH" -eq 500 ] && haupt="$id $WIDTH $HEIGHT $X $Y"
+  done
+  [ -n "$haupt" ]
+}
+bis 60 hauptfenster || fehler "no main window within 60 s"
+read -r id breite hoehe x y <<< "$haupt"
+unten=$((y + hoehe - 22))
+oben=$((unten - 500))
+hat_fokus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+eingabefenster() { eingabe=$(xdotool search --onlyvisible --name '^Manuelle Eingabe$' 2>/dev/null | head -1); [ -n "$eingabe" ]; }
+# The first picture: 0 + 0i stays, in Feuer's white.
+erstes_bild() {
+  import -window root "$ordner/start.png"
+  [ "$(convert "$ordner/start.png" -format "%[fx:round(255*p{$((x + 333)),$((oben + 250))}.r)]" info:)" = 255 ]
+}
+bis 60 erstes_bild || fehler "no first picture within 60 s"
+xdotool windowfocus "$id"
+bis 30 hat_fokus "$id" || fehler "the main window did not get the focus"
+
+# The limit: 2000, typed into the manual input window (its focus starts on
+# "Schließen"; Tab leads to the limit), applied with Enter, the window closed with
+# Escape so that it covers nothing.
+xdotool key m
+bis 30 eingabefenster || fehler "no manual input window within 30 s"
+# Without a window manager, nothing gives the new window the focus but us.
+xdotool windowfocus "$eingabe"
+bis 30 hat_fokus "$eingabe" || fehler "the manual input window did not get the focus"
+xdotool key Tab
+xdotool type 2000
+xdotool key Return
+xdotool key Escape
+keine_eingabe() { ! eingabefenster; }
+bis 30 keine_eingabe || fehler "the manual input window did not close"
+xdotool windowfocus "$id"
+bis 30 hat_fokus "$id" || fehler "the main window did not get the focus back"
+
+# The drags, each from the point's pixel to 42 pixels down and right of it.
+ziel_re=-0.74329189085243020293162432597251075717634855812077658183233045416
+ziel_im=0.13124055230879760477084590658147814307711415115858400673133394264
+zuege=$("$tiefzuege" 500 500 522 40 42 "$ziel_re" "$ziel_im") || fehler "no drags"
+erwartete_ansicht=$(echo "$zuege" | tail -1)
+while read -r px py; do
+  xdotool mousemove $((x + px)) $((oben + py)) mousedown 1 \
+    mousemove $((x + px + 20)) $((oben + py + 20)) mousemove $((x + px + 42)) $((oben + py + 42)) mouseup 1
+done < <(echo "$zuege" | head -n -1)
+
+# The view, from the manual input window's four bound fields: Tab selects a field's
+# whole text, Ctrl+C copies it.
+xdotool key m
+bis 30 eingabefenster || fehler "no manual input window within 30 s"
+# Without a window manager, nothing gives the new window the focus but us.
+xdotool windowfocus "$eingabe"
+bis 30 hat_fokus "$eingabe" || fehler "the manual input window did not get the focus"
+import -window root "$ordner/eingabe.png"
+xdotool key Tab
+felder=()
+for k in 1 2 3 4; do
+  xdotool key Tab ctrl+c
+  bis 10 xclip -o -selection clipboard >/dev/null 2>&1 || fehler "nothing on the clipboard"
+  felder+=("$(xclip -o -selection clipboard | tr , .)")
+done
+ansicht="${felder[0]},${felder[1]},${felder[2]},${felder[3]}"
+[ "$ansicht" = "$erwartete_ansicht" ] ||
+  fehler "the manual input window shows $ansicht, the zoom arithmetic gives $erwartete_ansicht"
+xdotool key Escape
+bis 30 keine_eingabe || fehler "the manual input window did not close"
+
+"$render" --view "$ansicht" --iterations 2000 --size 500x500 "$ordner/erwartet.bmp" 2>/dev/null ||
+  fehler "spiralis-render failed"
+farben=$(convert "$ordner/erwartet.bmp" -format %k info:)
+[ "$farben" -gt 20 ] || fehler "the view shows too little structure: $farben colours"
+abweichend="?"
+wie_erwartet() {
+  import -window root "$ordner/tief.png"
+  convert "$ordner/tief.png" -crop "500x500+$x+$oben" +repage "$ordner/tief-flaeche.png"
+  abweichend=$(compare -metric AE "$ordner/tief-flaeche.png" "$ordner/erwartet.bmp" null: 2>&1)
+  [ "$abweichend" = "0" ]
+}
+bis 120 wie_erwartet ||
+  fehler "120 s after the last drag $abweichend pixels differ from spiralis-render's picture"
+
+xdotool key Escape
+beendet() { ! kill -0 "$pid" 2>/dev/null; }
+bis 30 beendet || fehler "Escape did not end the program within 30 s"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fehler "exit code $status after Escape"
+echo "ok: $ansicht"

@@ -1,0 +1,96 @@
+// Steers the deep end-to-end test: arguments W H Hc N D RE IM (render area, whole client
+// height, number of drags, the drags' half-height in pixels, the point to zoom toward).
+// Prints for each of the N drags, from the standard z^2 view, the pixel "X Y" of the
+// point in the view the window then shows, where the drag starts and D pixels down and
+// to the right of which it ends; the window's zoom arithmetic carries the view from one
+// drag to the next, exactly past the walk's resolution. The last line is that view's
+// bounds, MAGMIN,MAGMAX,IMAGMIN,IMAGMAX as the manual input window shows them.
+#include <mpfr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "rechnen/abbildung.h"
+#include "rechnen/reset.h"
+#include "rechnen/tief/mpfr_zahl.h"
+#include "rechnen/tief/tiefzustand.h"
+#include "rechnen/tief/zoom.h"
+
+namespace {
+
+using rechnen::tief::Mpfr;
+
+// The pixel of coordinate p on an axis of the view: (p - min) N / E, rounded.
+int32_t Pixel(const rechnen::tief::Tiefansicht& t, const char* p, int32_t W, int32_t H, int achse) {
+  const long bits = 8192;
+  Mpfr x(bits), min(bits), e_re(bits), e_im(bits), y(bits);
+  const auto lies = [](Mpfr& z, const std::string& s) { rechnen::tief::LiesZahl(z, s); };
+  lies(x, p);
+  lies(min, achse == 1 ? t.imag_min : t.mag_min);
+  lies(e_re, t.mag_max);
+  lies(y, t.mag_min);
+  mpfr_sub(*e_re, *e_re, *y, MPFR_RNDN);
+  mpfr_abs(*e_re, *e_re, MPFR_RNDN);
+  lies(e_im, t.imag_max);
+  lies(y, t.imag_min);
+  mpfr_sub(*e_im, *e_im, *y, MPFR_RNDN);
+  mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+  const bool reell = mpfr_greater_p(*e_re, *e_im);
+  mpfr_sub(*x, *x, *min, MPFR_RNDN);
+  mpfr_mul_si(*x, *x, reell ? W : H, MPFR_RNDN);
+  mpfr_div(*x, *x, reell ? *e_re : *e_im, MPFR_RNDN);
+  return int32_t(mpfr_get_si(*x, MPFR_RNDN));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::fprintf(stderr, "usage: tiefzuege W H Hc N D RE IM\n");
+    return 2;
+  }
+  const int32_t W = std::atoi(argv[1]), H = std::atoi(argv[2]), Hc = std::atoi(argv[3]);
+  const int n = std::atoi(argv[4]);
+  const int32_t d = std::atoi(argv[5]);
+  rechnen::Ansicht a;
+  rechnen::Zufallsgenerator z;
+  rechnen::Reset(a, {}, z);
+  rechnen::tief::Tiefzustand tief;
+  // A drag from (x, y) to (x + d, y + d): the height decides, the width follows the
+  // client area's proportions.
+  const int32_t hy = d, hx = rechnen::ZuPixel(static_cast<long double>(W) / Hc * hy);
+  for (int k = 0; k < n; ++k) {
+    const rechnen::tief::Tiefansicht t = rechnen::tief::Tiefsicht(tief, a);
+    const int32_t x = Pixel(t, argv[6], W, H, 0), y = Pixel(t, argv[7], W, H, 1);
+    std::printf("%d %d\n", int(x), int(y));
+    bool genau = tief.an;
+    if (!genau) {
+      rechnen::Ansicht neu = a;
+      neu.mag_min = rechnen::ScreenToGauss(a, x - hx, W, H, 0);
+      neu.mag_max = rechnen::ScreenToGauss(a, x + hx, W, H, 0);
+      neu.imag_min = rechnen::ScreenToGauss(a, y - hy, W, H, 1);
+      neu.imag_max = rechnen::ScreenToGauss(a, y + hy, W, H, 1);
+      const auto u = rechnen::tief::Beurteile(neu, {}, W, H);
+      if (u == rechnen::tief::Walkurteil::zeichnet || u == rechnen::tief::Walkurteil::fehler)
+        a = neu;
+      else
+        genau = true;
+    }
+    if (genau) {
+      const rechnen::tief::Tiefansicht v = rechnen::tief::Zoomansicht(t, x, y, hx, hy, W, H);
+      rechnen::tief::SetzeTief(tief, a,
+                               {rechnen::tief::Festkomma(v.mag_min), rechnen::tief::Festkomma(v.mag_max),
+                                rechnen::tief::Festkomma(v.imag_min), rechnen::tief::Festkomma(v.imag_max)},
+                               0);
+      if (rechnen::tief::Beurteile(a, {}, W, H) == rechnen::tief::Walkurteil::zeichnet) tief.an = false;
+    }
+  }
+  if (!tief.an) {
+    std::fprintf(stderr, "tiefzuege: the drags end where the walk draws\n");
+    return 1;
+  }
+  std::printf("%s,%s,%s,%s\n", tief.grenzen.mag_min.c_str(), tief.grenzen.mag_max.c_str(),
+              tief.grenzen.imag_min.c_str(), tief.grenzen.imag_max.c_str());
+  return 0;
+}
