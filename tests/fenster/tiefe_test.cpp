@@ -175,7 +175,7 @@ TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
   const QString links = spiralis->StatusBar->Panels[0]->text();
   QTest::mouseMove(spiralis->Flaeche, QPoint(41, 30));
   EXPECT_NE(spiralis->StatusBar->Panels[0]->text(), links);
-  EXPECT_TRUE(links.startsWith(QStringLiteral("-7") + plattform::Dezimaltrenner() + "43291890852430202"))
+  EXPECT_TRUE(links.startsWith(QStringLiteral("-0") + plattform::Dezimaltrenner() + "743291890852430202931624"))
       << links.toStdString();
   spiralis->Multipass1->trigger();
 }
