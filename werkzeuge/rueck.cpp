@@ -69,6 +69,8 @@ void Trueckschau::VorschauTief() {
       a,
       [this, ax, ay, hx, hy](const QImage& bild) {
         const int32_t Wr = bild.width(), Hr = bild.height();
+        // A preview resized meanwhile has let go of that picture.
+        if (Wr != width() || Hr != height()) return;
         rueckpuffer = plattform::Bitmap(Wr, Hr);
         for (int32_t y = 0; y < Hr; ++y)
           for (int32_t x = 0; x < Wr; ++x)

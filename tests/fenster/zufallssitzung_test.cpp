@@ -45,6 +45,9 @@
 #include "hauptfenster/splash.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
+#include "bilddatei/bilddatei.h"
+#include "rechnen/tief/mpfr_zahl.h"
+#include "rechnen/tief/zoom.h"
 #include "werkzeuge/eingabe.h"
 #include "werkzeuge/manuell.h"
 #include "werkzeuge/rueck.h"
@@ -574,14 +577,24 @@ class Zufallssitzung : public Grundzustand {
         groesse->warten->isVisible() || !groesse->ok->isVisibleTo(groesse))
       p << "the export window is not back in its input look";
     if (s->cursor().shape() != Qt::ArrowCursor) p << "the busy pointer stayed";
+    if (!s->Rechnet() && s->Flaeche->cursor().shape() != Qt::ArrowCursor)
+      p << "the busy pointer stayed on the render area after the deep render";
+    // Past the walk's resolution the view's numbers are the exact bounds' nearest.
+    if (::Tiefe.an &&
+        (Ansicht.mag_min != rechnen::tief::NaechsteZahl(::Tiefe.grenzen.mag_min) ||
+         Ansicht.mag_max != rechnen::tief::NaechsteZahl(::Tiefe.grenzen.mag_max) ||
+         Ansicht.imag_min != rechnen::tief::NaechsteZahl(::Tiefe.grenzen.imag_min) ||
+         Ansicht.imag_max != rechnen::tief::NaechsteZahl(::Tiefe.grenzen.imag_max)))
+      p << "the view's numbers are not the nearest of its exact bounds";
     if (Ansicht.ziehen) p << "a drag is still on";
     if (s->StatusBar->Breite(0) != int(std::nearbyint(s->width() / 2.0 - 20)) ||
         s->StatusBar->Breite(2) != 40)
       p << "status panel widths do not follow the client width";
 
-    // The backing image after a render that finished: the render area's size.
+    // The backing image after a render that finished: the render area's size; a deep
+    // render still under way has not finished.
     const QStringList neue_fehler(fehler.begin() + qsizetype(fehler_vorher), fehler.end());
-    if (durchgaenge > durchgaenge_vorher && neue_fehler.isEmpty()) {
+    if (durchgaenge > durchgaenge_vorher && neue_fehler.isEmpty() && !s->Rechnet()) {
       const QSize flaeche(s->RenderBreite(), s->RenderHoehe());
       if (letzter_durchgang != flaeche)
         p << QStringLiteral("the last pass was %1 x %2, the area is %3 x %4")
@@ -590,6 +603,19 @@ class Zufallssitzung : public Grundzustand {
       if (QSize(puffer.Breite(), puffer.Hoehe()) != flaeche)
         p << QStringLiteral("puffer is %1 x %2 after a render, the area %3 x %4")
                  .arg(puffer.Breite()).arg(puffer.Hoehe()).arg(flaeche.width()).arg(flaeche.height());
+      // Now and then a deep picture against the picture layer's of the same view.
+      else if (tief_gerendert && Chance(0.15) && !flaeche.isEmpty()) {
+        ++tief_verglichen;
+        const int32_t W = flaeche.width(), H = flaeche.height();
+        std::vector<uint32_t> soll(size_t(W) * H);
+        bilddatei::Ansichtszeichner(Ansicht, s->Tiefsicht(), s->Modus(), W, H, bilddatei::Weg::Tief)(
+            soll.data(), W, 0, H);
+        int64_t anders = 0;
+        for (int32_t y = 0; y < H; ++y)
+          for (int32_t x = 0; x < W; ++x)
+            anders += (puffer.Bild().pixel(x, y) & 0xFFFFFFu) != (soll[size_t(y) * W + x] & 0xFFFFFFu);
+        if (anders > 0) p << QStringLiteral("%1 pixels of the deep picture differ from the picture layer's").arg(anders);
+      }
     }
     if (!rueckpuffer.Leer() && QSize(rueckpuffer.Breite(), rueckpuffer.Hoehe()) != rueckschau->size())
       p << "rueckpuffer is neither empty nor the preview's size";
@@ -635,6 +661,7 @@ class Zufallssitzung : public Grundzustand {
     if (art < 80) return Escape();
     if (art < 82) return Schliessen();
     if (art < 88) return Zeit();
+    if (art < 90) return TiefeAnsicht();
     return Speichern();
   }
 
@@ -675,8 +702,11 @@ class Zufallssitzung : public Grundzustand {
     s << "drag from " << druck.x() << "," << druck.y();
     QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, druck);
     QPoint p = druck;
-    for (int k = Zahl(1, 4); k > 0; --k) {
-      p = Punkt(Chance(0.2) ? 2 : 0);
+    // Past the wall, half the drags are small rectangles that go on deeper.
+    const bool tiefer = ::Tiefe.an && Chance(0.5);
+    if (tiefer) ++tiefe_zuege;
+    for (int k = tiefer ? 1 : Zahl(1, 4); k > 0; --k) {
+      p = tiefer ? druck + QPoint(Zahl(1, 6), Zahl(1, 6)) : Punkt(Chance(0.2) ? 2 : 0);
       s << " -> " << p.x() << "," << p.y();
       QTest::mouseMove(spiralis->Flaeche, p);
     }
@@ -689,6 +719,35 @@ class Zufallssitzung : public Grundzustand {
       ErlaubeRechenfehler();
     QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, p);
     if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+  }
+
+  // A view far past the walk's resolution, typed into the manual input window and
+  // applied: the zooms that follow go on from there.
+  void TiefeAnsicht() {
+    if (!werte->isVisible()) spiralis->ManuelleEingabe1->trigger();
+    Aktiviere(werte);
+    const int tiefe = Zahl(20, 300);
+    const QString e = QStringLiteral("e-%1").arg(tiefe);
+    const QChar t = plattform::Dezimaltrenner();
+    // Seahorse valley: its centre to 90 digits and a view about 10^-tiefe wide.
+    const char* re = "-0.743291890852430202931624325972510757176348558120776581832330454160928347257478597718653";
+    const char* im = "0.131240552308797604770845906581478143077111415858400673133394264412244858044638287048095";
+    const auto bound = [&](const char* mitte, int versatz) {
+      // mitte + versatz * 10^-tiefe, by digits: exact, whatever the depth.
+      rechnen::tief::Mpfr a(1400), b(1400);
+      rechnen::tief::LiesZahl(a, mitte);
+      rechnen::tief::LiesZahl(b, std::to_string(versatz) + e.toStdString());
+      mpfr_add(*a, *a, *b, MPFR_RNDN);
+      return QString::fromStdString(rechnen::tief::GenauerText(a, 1400)).replace('.', t);
+    };
+    werte->mag_min->setText(bound(re, -2));
+    werte->mag_max->setText(bound(re, 2));
+    werte->imag_min->setText(bound(im, -1));
+    werte->imag_max->setText(bound(im, 2));
+    Notiere("deep view 1e-" + std::to_string(tiefe) + " applied");
+    ErlaubeUebernahme();
+    werte->mag_min->setFocus();
+    QTest::keyClick(werte->mag_min, Qt::Key_Return);
   }
 
   void Rechtsklick() {
@@ -886,6 +945,8 @@ class Zufallssitzung : public Grundzustand {
   QSize letzter_durchgang;
   int angewandt = 0;
   int rad_rest = 0;
+  bool tief_gerendert = false;  // the event's render was a deep one
+  int tiefe_renders = 0, tiefe_zuege = 0, tief_verglichen = 0;
 
   QString ziel;  // what the file dialog answers: empty to cancel
   int dialoge = 0;
@@ -938,6 +999,13 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     const auto start = Uhr::now();
     art.clear();
     Ereignis();
+    // A deep render runs off the window's thread: mostly it is let finish, sometimes
+    // the next event comes first and abandons it.
+    tief_gerendert = ::Tiefe.an && spiralis->Rechnet();
+    if (tief_gerendert) ++tiefe_renders;
+    if (tief_gerendert && Chance(0.85) &&
+        !QTest::qWaitFor([] { return !spiralis->Rechnet(); }, 60000))
+      stoerungen << "a deep render did not end within 60 s";
     ++dauer[art].first;
     dauer[art].second += std::chrono::duration<double>(Uhr::now() - start).count();
     // A restarted timer ticks sooner or later; mostly here, so that a seed replays.
@@ -958,7 +1026,10 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   }
   const double sekunden = std::chrono::duration<double>(Uhr::now() - beginn).count();
   std::cout << "[ session  ] " << nummer << " events in " << sekunden << " s, " << durchgaenge
-            << " render passes, " << angewandt << " values typed and applied" << std::endl;
+            << " render passes, " << angewandt << " values typed and applied, " << tiefe_renders
+            << " deep renders, " << tiefe_zuege << " zooms past the wall, " << tief_verglichen
+            << " deep pictures compared" << std::endl;
+  if (anzahl >= 1000) EXPECT_GT(tiefe_zuege, 0) << "the session never zoomed past the wall";
   for (const auto& [art, n_t] : dauer)
     std::cout << "[ session  ]   " << n_t.first << " x " << art << ", " << n_t.second << " s" << std::endl;
   for (const auto& [text, n] : meldungen) std::cout << "[ session  ]   " << n << " x " << text << std::endl;
