@@ -2,12 +2,16 @@
 #include "tiefzeichner.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <new>
+#include <vector>
 #include <thread>
 
 #include "rechnen/bild.h"
 #include "rechnen/fehler.h"
+#include "rechnen/pixelfarbe.h"
 #include "rechnen/tief/tiefraster.h"
+#include "rechnen/tief/zoom.h"
 
 using rechnen::tief::Abgebrochen;
 using rechnen::tief::Referenz;
@@ -65,6 +69,60 @@ QString Meldung(std::exception_ptr e) {
 }
 
 }  // namespace
+
+void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Referenz>& referenz,
+                            const std::shared_ptr<Lauf>& lauf) {
+  const int32_t W = a.breite, H = a.hoehe;
+  const auto melde = [&](QImage bild, int32_t w, int32_t h) {
+    Poste(lauf, [this, bild = std::move(bild), w, h] {
+      if (Durchgang) Durchgang(bild, w, h);
+    });
+  };
+  if (W <= 0 || H <= 0) {
+    for (int32_t n = 10; n >= 1; --n) melde({}, W / n, H / n);
+    return;
+  }
+  // The pixels of the whole picture, each counted once: a coarse pass shows, for each of
+  // its pixels, the count of the whole picture's pixel nearest to it, and the last pass
+  // the whole picture, exactly as one pass draws it.
+  Tiefraster raster(a.ansicht, a.modus, W, H, referenz);
+  raster.SetzeHalt(&lauf->halt);
+  const size_t alle = size_t(W) * size_t(H);
+  std::vector<int32_t> zaehlung(alle, 0);
+  std::vector<uint8_t> bekannt(alle, 0);
+  for (int32_t n = 10; n >= 1; --n) {
+    const int32_t w = W / n, h = H / n;
+    if (w <= 0 || h <= 0) {
+      melde({}, w, h);
+      continue;
+    }
+    std::vector<int32_t> spalte(static_cast<size_t>(w)), zeile(static_cast<size_t>(h));
+    for (int32_t s = 0; s < w; ++s)
+      spalte[size_t(s)] = std::min(W - 1, std::max(0, rechnen::tief::Umrechnen(a.ansicht, s, w, h, W, H)));
+    for (int32_t z = 0; z < h; ++z)
+      zeile[size_t(z)] = std::min(H - 1, std::max(0, rechnen::tief::Umrechnen(a.ansicht, z, w, h, W, H)));
+    std::vector<int64_t> orte;
+    for (const int32_t z : zeile)
+      for (const int32_t s : spalte) {
+        const size_t k = size_t(z) * size_t(W) + size_t(s);
+        if (bekannt[k] != 0) continue;
+        bekannt[k] = 1;
+        orte.push_back(int64_t(k));
+      }
+    const std::vector<int32_t> neu = raster.Zaehlungen(orte);
+    for (size_t i = 0; i < orte.size(); ++i) zaehlung[size_t(orte[i])] = neu[i];
+    QImage bild(w, h, QImage::Format_RGB32);
+    if (bild.isNull()) throw std::bad_alloc();
+    for (int32_t z = 0; z < h; ++z) {
+      auto* reihe = reinterpret_cast<uint32_t*>(bild.scanLine(z));
+      const size_t basis = size_t(zeile[size_t(z)]) * size_t(W);
+      for (int32_t s = 0; s < w; ++s)
+        reihe[s] = rechnen::ZuXRGB(rechnen::Pixelfarbe(zaehlung[basis + size_t(spalte[size_t(s)])],
+                                                       a.ansicht.iterationen, a.zufall, a.modus.schema));
+    }
+    melde(std::move(bild), w, h);
+  }
+}
 
 Tiefzeichner::Tiefzeichner(QObject* eltern) : QObject(eltern), kanal_(std::make_shared<Kanal>()) {
   kanal_->ziel = this;
@@ -151,12 +209,13 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
             });
           });
       Merke(a, referenz);
-      for (int32_t n = a.mehrfach ? 10 : 1; n >= 1; --n) {
-        const int32_t w = a.breite / n, h = a.hoehe / n;
-        QImage bild = Zeichne(a, w, h, referenz, lauf->halt);
-        Poste(lauf, [this, bild = std::move(bild), w, h] {
+      if (!a.mehrfach) {
+        QImage bild = Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt);
+        Poste(lauf, [this, bild = std::move(bild), w = a.breite, h = a.hoehe] {
           if (Durchgang) Durchgang(bild, w, h);
         });
+      } else {
+        Mehrfach(a, referenz, lauf);
       }
       Poste(lauf, [this, ende] {
         ende();

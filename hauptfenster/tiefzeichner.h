@@ -67,6 +67,9 @@ class Tiefzeichner : public QObject {
   struct Kanal;
   void Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()> was);
   void Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arbeit);
+  // The ten passes of a render, coarse to fine, each pixel of the picture counted once.
+  void Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const rechnen::tief::Referenz>& referenz,
+                const std::shared_ptr<Lauf>& lauf);
   std::shared_ptr<const rechnen::tief::Referenz> Gemerkt(const Tiefauftrag& a) const;
   void Merke(const Tiefauftrag& a, std::shared_ptr<const rechnen::tief::Referenz> r);
 

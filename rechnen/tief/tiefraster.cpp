@@ -823,6 +823,7 @@ struct Buendelauftrag {
   int32_t* aus;          // their counts, as LaufDoppel ends them
   StandDoppel* stand = nullptr;  // where values are asked for: where each pixel ended
   double ds = 0;                 // the pixel spacing the derivative counts in
+  const int64_t* orte = nullptr;  // where given: pixel k is the picture's pixel orte[k]
 };
 
 // Whether any lane of m is set.
@@ -873,7 +874,8 @@ template <Formel F, bool A>
   const auto lade = [&](int l) {
     while (naechstes < a.ende) {
       const int64_t k = naechstes++;
-      const double x = a.xs[k % a.breite], y = a.ys[a.erste_zeile + k / a.breite];
+      const int64_t p = a.orte ? a.orte[k] : k;
+      const double x = a.xs[p % a.breite], y = a.ys[a.erste_zeile + p / a.breite];
       StandDoppel st{x, y, x, y, k0, 1, 0, ds, 0, ds};
       const int32_t r = LaufDoppel<F, A>(b, a.bla, a.limit, st, true);
       if (r == Schlicht && st.o == k0) {
@@ -1215,15 +1217,16 @@ struct Tiefraster::Zustand {
   }
 
   // The counts of the pixels [0, pixel) of the rows from erste_zeile on, on every core;
-  // with A, their values too (`werte(k, n, austritt)` takes each).
+  // with A, their values too (`werte(k, n, austritt)` takes each). With `orte`, pixel k
+  // is the picture's pixel orte[k] (row-major) instead, and erste_zeile is 0.
   template <bool A, class Nimm>
   void Alle(int32_t erste_zeile, int64_t pixel, bool vektoren, int32_t* zaehlung,
-            const Nimm& werte) const;
+            const Nimm& werte, const int64_t* orte = nullptr) const;
 };
 
 template <bool A, class Nimm>
 void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren,
-                               int32_t* zaehlung, const Nimm& werte) const {
+                               int32_t* zaehlung, const Nimm& werte, const int64_t* orte) const {
   const Zustand& z = *this;
   gezaehlt.fetch_add(pixel, std::memory_order_relaxed);
   std::exception_ptr fehler;
@@ -1242,7 +1245,8 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
 #pragma omp parallel for schedule(dynamic, 16) num_threads(Kerne())
       for (int64_t k = 0; k < pixel; ++k) {
         if (vorbei()) continue;
-        const int32_t s = int32_t(k % z.breite), zeile = erste_zeile + int32_t(k / z.breite);
+        const int64_t p = orte ? orte[k] : k;
+        const int32_t s = int32_t(p % z.breite), zeile = erste_zeile + int32_t(p / z.breite);
         try {
           Austritt a;
           zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
@@ -1285,7 +1289,8 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                                            std::min(pixel, (j + 1) * stueck),
                                            zaehlung + j * stueck,
                                            A ? stand : nullptr,
-                                           d.schritt};
+                                           d.schritt,
+                                           orte};
               Buendel<F, A>(auftrag);
               for (int64_t k = auftrag.erster; k < auftrag.ende; ++k) {
                 int32_t& n = zaehlung[size_t(k)];
@@ -1294,9 +1299,10 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                   const StandDoppel& st = stand[k - auftrag.erster];
                   a = {st.zr, st.zi, st.ddr, st.ddi};
                 }
+                const int64_t p = orte ? orte[k] : k;
                 if (n < 0)
-                  n = z.template Weiter<F, double, A>(n, int32_t(k % z.breite),
-                                                      erste_zeile + int32_t(k / z.breite),
+                  n = z.template Weiter<F, double, A>(n, int32_t(p % z.breite),
+                                                      erste_zeile + int32_t(p / z.breite),
                                                       A ? &a : nullptr);
                 if constexpr (A) werte.template operator()<F>(k, n, a);
               }
@@ -1398,6 +1404,14 @@ std::vector<int32_t> Tiefraster::Zaehlungen(int32_t erste_zeile, int32_t anzahl,
   std::vector<int32_t> zaehlung(size_t(std::max(anzahl, 0)) * size_t(z.breite));
   if (zaehlung.empty()) return zaehlung;
   z.Alle<false>(erste_zeile, int64_t(zaehlung.size()), vektoren, zaehlung.data(), 0);
+  return zaehlung;
+}
+
+std::vector<int32_t> Tiefraster::Zaehlungen(const std::vector<int64_t>& orte, bool vektoren) const {
+  const Zustand& z = *z_;
+  std::vector<int32_t> zaehlung(orte.size());
+  if (zaehlung.empty() || z.breite <= 0) return zaehlung;
+  z.Alle<false>(0, int64_t(zaehlung.size()), vektoren, zaehlung.data(), 0, orte.data());
   return zaehlung;
 }
 

@@ -66,6 +66,9 @@ class Tiefraster {
   // `vektoren` false counts each pixel alone where it would take the vectors over pixels
   // (for comparisons: the counts are the same).
   std::vector<int32_t> Zaehlungen(int32_t erste_zeile, int32_t anzahl, bool vektoren = true) const;
+  // The counts of the pixels at these row-major indices (each inside the picture), in
+  // their order: each the same as the rows' count of it.
+  std::vector<int32_t> Zaehlungen(const std::vector<int64_t>& orte, bool vektoren = true) const;
   // The values of the target's rows: each pixel's count exactly as Zaehlungen counts it,
   // its smooth count and its distance estimate. Every pixel of the rows is written.
   void Werte(const Wertziel& ziel, bool vektoren = true) const;

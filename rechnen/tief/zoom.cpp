@@ -103,11 +103,23 @@ long double NaechsteZahl(const std::string& text) {
   return m.Lang();
 }
 
+namespace {
+
+// ScreenToGaussGenau, where a picture without pixels on the deciding axis collapses onto
+// the axis's minimum, as the 80-bit mapping does.
+void Achsenpunkt(Mpfr& wert, const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                 uint8_t achse) {
+  if (breite > 0 && hoehe > 0) return ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  LiesZahl(wert, achse == 1 ? a.imag_min : a.mag_min);
+}
+
+}  // namespace
+
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert) {
   const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1));
   Mpfr wert(bits);
-  ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
   if (negiert) mpfr_neg(*wert, *wert, MPFR_RNDN);
   if (mpfr_zero_p(*wert)) return "0";
   // The bits beyond the 64 of headroom hold the largest coordinate at the pixel spacing.
@@ -153,7 +165,7 @@ namespace rechnen::tief {
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse) {
   Mpfr wert(Zoomgenauigkeit(a, breite, hoehe));
-  ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
   return wert.Lang();
 }
 

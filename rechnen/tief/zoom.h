@@ -48,7 +48,8 @@ long double NaechsteZahl(const std::string& text);
 
 // The plane coordinate of pixel coordinate `pixel` (a column for achse 0, a row for 1) of a
 // W x H picture of the view, negated where asked, as decimal text with the digits that
-// tell it from the pixel next to it. Fehler as ScreenToGaussGenau.
+// tell it from the pixel next to it. A picture without pixels maps every coordinate to
+// the axis's minimum, as the 80-bit mapping does.
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert);
 
@@ -64,7 +65,7 @@ int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t h
 namespace rechnen::tief {
 
 // The long double nearest to the plane coordinate of a pixel coordinate, as
-// ScreenToGaussGenau finds it.
+// ScreenToGaussGenau finds it; the minimum where the picture has no pixels.
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse);
 

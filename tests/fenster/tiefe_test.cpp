@@ -279,6 +279,40 @@ TEST_F(Tiefe, NewWorkAbandonsTheRenderInHand) {
   spiralis->Multipass1->trigger();
 }
 
+// In ten passes each coarse pixel shows the count of the whole picture's pixel nearest
+// to it, and the last pass is the picture one pass draws.
+TEST_F(Tiefe, CoarsePassesShowPixelsOfTheWholePicture) {
+  Ansicht.iterationen = 3000;
+  spiralis->Multipass1->trigger();
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
+                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
+                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
+                           0);
+  std::vector<QImage> bilder;
+  const auto verbindung = QObject::connect(spiralis, &TSpiralis::Durchgang, [&](int, int) {
+    bilder.push_back(puffer.Bild().copy());
+  });
+  spiralis->VorBerechnen();
+  WarteAufBild();
+  QObject::disconnect(verbindung);
+  spiralis->Multipass1->trigger();
+  ASSERT_EQ(bilder.size(), 10u);
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  const QImage& ganz = bilder.back();
+  const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
+  for (int n = 10; n >= 2; --n) {
+    SCOPED_TRACE(n);
+    const QImage& grob = bilder[size_t(10 - n)];
+    ASSERT_EQ(grob.size(), QSize(160 / n, 120 / n));
+    for (int z = 0; z < grob.height(); ++z)
+      for (int s = 0; s < grob.width(); ++s) {
+        const int gs = rechnen::tief::Umrechnen(t, s, grob.width(), grob.height(), 160, 120);
+        const int gz = rechnen::tief::Umrechnen(t, z, grob.width(), grob.height(), 160, 120);
+        ASSERT_EQ(grob.pixel(s, z), ganz.pixel(std::min(gs, 159), std::min(gz, 119))) << s << "," << z;
+      }
+  }
+}
+
 // The preview shows the view a deep zoom started from, with the rectangle marked, and
 // the export writes the deep view as spiralis-render writes it: the same bitmap bytes,
 // the same JPEG data.

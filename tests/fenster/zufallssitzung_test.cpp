@@ -1029,7 +1029,9 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
             << " render passes, " << angewandt << " values typed and applied, " << tiefe_renders
             << " deep renders, " << tiefe_zuege << " zooms past the wall, " << tief_verglichen
             << " deep pictures compared" << std::endl;
-  if (anzahl >= 1000) EXPECT_GT(tiefe_zuege, 0) << "the session never zoomed past the wall";
+  if (anzahl >= 1000) {
+    EXPECT_GT(tiefe_zuege, 0) << "the session never zoomed past the wall";
+  }
   for (const auto& [art, n_t] : dauer)
     std::cout << "[ session  ]   " << n_t.first << " x " << art << ", " << n_t.second << " s" << std::endl;
   for (const auto& [text, n] : meldungen) std::cout << "[ session  ]   " << n << " x " << text << std::endl;

@@ -52,8 +52,9 @@ TEST_P(TiefeStrasse, HoldsToTheTruth) {
   }
 }
 
-// The counts do not depend on the threads, on how the rows are cut into bands, or on
-// whether the pixels go through the vectors.
+// The counts do not depend on the threads, on how the rows are cut into bands, on
+// whether the pixels go through the vectors, or on which other pixels are counted with
+// them.
 TEST_P(TiefeStrasse, SameCountsWhateverTheThreadsAndBands) {
   const wahrheit::Tabellenansicht t = wahrheit::LiesAnsicht(GetParam());
   if (t.nur_bench) GTEST_SKIP() << "its truth runs in bench/";
@@ -69,6 +70,16 @@ TEST_P(TiefeStrasse, SameCountsWhateverTheThreadsAndBands) {
   }
   rechnen::SetzeKerne(0);
   EXPECT_EQ(eins, baender);
+  // Scattered pixels, each once, in an order of their own (the window's coarse passes
+  // take every n-th pixel first).
+  std::vector<int64_t> orte;
+  for (int64_t k = 0; k < int64_t(eins.size()); k += 7) orte.push_back(int64_t(eins.size()) - 1 - k);
+  for (const bool vektoren : {true, false}) {
+    const std::vector<int32_t> verstreut = raster.Zaehlungen(orte, vektoren);
+    ASSERT_EQ(verstreut.size(), orte.size());
+    for (size_t i = 0; i < orte.size(); ++i)
+      ASSERT_EQ(verstreut[i], eins[size_t(orte[i])]) << "pixel " << orte[i] << (vektoren ? "" : " alone");
+  }
 }
 
 // The values the colourings read: the counts are Zaehlungen's, and the smooth counts and
