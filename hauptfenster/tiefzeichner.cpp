@@ -88,8 +88,23 @@ void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Re
   Tiefraster raster(a.ansicht, a.modus, W, H, referenz);
   raster.SetzeHalt(&lauf->halt);
   const size_t alle = size_t(W) * size_t(H);
+  const bool reell = rechnen::tief::ReellEntscheidet(a.ansicht);
   std::vector<int32_t> zaehlung(alle, 0);
   std::vector<uint8_t> bekannt(alle, 0);
+  // The colour of every count up to the limit, made once: the passes colour more pixels
+  // than the picture has.
+  const int32_t limit = a.ansicht.iterationen;
+  std::vector<uint32_t> tafel;
+  if (limit >= 0 && limit <= (1 << 22)) {
+    tafel.resize(size_t(limit) + 1);
+    for (int32_t n = 0; n <= limit; ++n)
+      tafel[size_t(n)] = rechnen::ZuXRGB(rechnen::Pixelfarbe(n, limit, a.zufall, a.modus.schema));
+  }
+  const auto farbe = [&](int32_t n) {
+    return n >= 0 && size_t(n) < tafel.size()
+               ? tafel[size_t(n)]
+               : rechnen::ZuXRGB(rechnen::Pixelfarbe(n, limit, a.zufall, a.modus.schema));
+  };
   for (int32_t n = 10; n >= 1; --n) {
     const int32_t w = W / n, h = H / n;
     if (w <= 0 || h <= 0) {
@@ -98,9 +113,9 @@ void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Re
     }
     std::vector<int32_t> spalte(static_cast<size_t>(w)), zeile(static_cast<size_t>(h));
     for (int32_t s = 0; s < w; ++s)
-      spalte[size_t(s)] = std::min(W - 1, std::max(0, rechnen::tief::Umrechnen(a.ansicht, s, w, h, W, H)));
+      spalte[size_t(s)] = std::min(W - 1, std::max(0, rechnen::tief::Umrechnen(reell, s, w, h, W, H)));
     for (int32_t z = 0; z < h; ++z)
-      zeile[size_t(z)] = std::min(H - 1, std::max(0, rechnen::tief::Umrechnen(a.ansicht, z, w, h, W, H)));
+      zeile[size_t(z)] = std::min(H - 1, std::max(0, rechnen::tief::Umrechnen(reell, z, w, h, W, H)));
     std::vector<int64_t> orte;
     for (const int32_t z : zeile)
       for (const int32_t s : spalte) {
@@ -117,8 +132,7 @@ void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Re
       auto* reihe = reinterpret_cast<uint32_t*>(bild.scanLine(z));
       const size_t basis = size_t(zeile[size_t(z)]) * size_t(W);
       for (int32_t s = 0; s < w; ++s)
-        reihe[s] = rechnen::ZuXRGB(rechnen::Pixelfarbe(zaehlung[basis + size_t(spalte[size_t(s)])],
-                                                       a.ansicht.iterationen, a.zufall, a.modus.schema));
+        reihe[s] = farbe(zaehlung[basis + size_t(spalte[size_t(s)])]);
     }
     melde(std::move(bild), w, h);
   }

@@ -131,9 +131,10 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
   return Festkomma(text);
 }
 
-int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
-                  int32_t ziel_breite, int32_t ziel_hoehe) {
-  const long bits = std::max<long>(Zoomgenauigkeit(a, breite, hoehe), 64);
+bool ReellEntscheidet(const Tiefansicht& a) {
+  long bits = 64;
+  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
+    bits = std::max<long>(bits, long(t->size()) * 4 + 64);
   Mpfr x(bits), y(bits), e_re(bits), e_im(bits);
   LiesZahl(x, a.mag_max);
   LiesZahl(y, a.mag_min);
@@ -143,7 +144,16 @@ int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t h
   LiesZahl(y, a.imag_min);
   mpfr_sub(*e_im, *x, *y, MPFR_RNDN);
   mpfr_abs(*e_im, *e_im, MPFR_RNDN);
-  const bool reell = mpfr_greater_p(*e_re, *e_im);
+  return mpfr_greater_p(*e_re, *e_im);
+}
+
+int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                  int32_t ziel_breite, int32_t ziel_hoehe) {
+  return Umrechnen(ReellEntscheidet(a), pixel, breite, hoehe, ziel_breite, ziel_hoehe);
+}
+
+int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int32_t ziel_breite,
+                  int32_t ziel_hoehe) {
   const int64_t n = reell ? ziel_breite : ziel_hoehe, N = reell ? breite : hoehe;
   if (N <= 0) return 0;
   // pixel * n / N to the nearest whole number, ties to even, in whole numbers: the

@@ -59,6 +59,11 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
 // to even. 0 where N is not positive.
 int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                   int32_t ziel_breite, int32_t ziel_hoehe);
+// The same with the deciding axis known: the real one where `reell`.
+int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int32_t ziel_breite,
+                  int32_t ziel_hoehe);
+// Whether the view's real extent is strictly the larger, so that it decides the scale.
+bool ReellEntscheidet(const Tiefansicht& a);
 
 }  // namespace rechnen::tief
 
