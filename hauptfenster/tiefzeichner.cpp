@@ -169,11 +169,21 @@ void Tiefzeichner::Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arb
     const std::lock_guard<std::mutex> sperre(kanal_->m);
     ++kanal_->laufend;
   }
-  std::thread([kanal = kanal_, lauf = std::move(lauf), arbeit = std::move(arbeit)] {
-    arbeit();
-    const std::lock_guard<std::mutex> sperre(kanal->m);
-    if (--kanal->laufend == 0) kanal->leer.notify_all();
-  }).detach();
+  const auto fertig = [](Kanal& kanal) {
+    const std::lock_guard<std::mutex> sperre(kanal.m);
+    if (--kanal.laufend == 0) kanal.leer.notify_all();
+  };
+  try {
+    std::thread([kanal = kanal_, arbeit = std::move(arbeit), fertig] {
+      arbeit();
+      fertig(*kanal);
+    }).detach();
+  } catch (...) {
+    // No thread to be had: nothing runs, and the render's error is the caller's.
+    fertig(*kanal_);
+    if (lauf == haupt_) laeuft_ = false;
+    throw;
+  }
 }
 
 void Tiefzeichner::Warte() {
