@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -60,7 +61,9 @@ class Tiefe : public Grundzustand {
   static int32_t Pixel(const char* koordinate, uint8_t achse) {
     const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
     const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
-    Mpfr p(1024), min(1024), e_re(1024), e_im(1024), x(1024);
+    // Enough bits for every digit of the bounds.
+    const long bits = long(std::max(t.mag_min.size(), t.imag_min.size())) * 4 + 256;
+    Mpfr p(bits), min(bits), e_re(bits), e_im(bits), x(bits);
     rechnen::tief::LiesZahl(p, koordinate);
     rechnen::tief::LiesZahl(min, achse == 1 ? t.imag_min : t.mag_min);
     rechnen::tief::LiesZahl(e_re, t.mag_max);
@@ -81,21 +84,22 @@ class Tiefe : public Grundzustand {
 
   // A drag from the point's pixel to `d` pixels down and to the right of it, and the
   // render it starts, to its end.
-  static void ZiehZumZiel(int32_t d) {
-    const QPoint anker(Pixel(kZielRe, 0), Pixel(kZielIm, 1));
+  static void ZiehZumZiel(int32_t d, const char* re = kZielRe, const char* im = kZielIm) {
+    const QPoint anker(Pixel(re, 0), Pixel(im, 1));
     QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, anker);
     QTest::mouseMove(spiralis->Flaeche, anker + QPoint(d, d));
     QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, anker + QPoint(d, d));
     WarteAufBild();
   }
 
-  // The width of the view as a double, from its exact bounds.
-  static double Breite() {
+  // The decimal logarithm of the view's width, from its exact bounds.
+  static double Tiefe10() {
     const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
-    Mpfr a(4096), b(4096);
+    Mpfr a(8192), b(8192);
     rechnen::tief::LiesZahl(a, t.mag_min);
     rechnen::tief::LiesZahl(b, t.mag_max);
     mpfr_sub(*b, *b, *a, MPFR_RNDN);
+    mpfr_log10(*b, *b, MPFR_RNDN);
     return mpfr_get_d(*b, MPFR_RNDN);
   }
 
@@ -148,7 +152,7 @@ TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
   spiralis->ManuelleEingabe1->trigger();
   spiralis->VorBerechnen();
   int schritte = 0, tief = 0;
-  while (Breite() > 1e-32 && schritte < 60) {
+  while (Tiefe10() > -32 && schritte < 60) {
     SCOPED_TRACE(schritte);
     if (schritte == 30) spiralis->Multipass1->trigger();
     QSignalSpy passes(spiralis, &TSpiralis::Durchgang);
@@ -165,7 +169,7 @@ TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
   for (int y = 0; y < puffer.Hoehe(); ++y)
     for (int x = 0; x < puffer.Breite(); ++x) farben.insert(puffer.Bild().pixel(x, y));
   EXPECT_GT(farben.size(), 20u);
-  EXPECT_LT(Breite(), 1e-32);
+  EXPECT_LT(Tiefe10(), -32);
   EXPECT_GE(tief, 10) << "too few views past the walk's resolution";
   // Every digit of the bounds in the manual input window.
   EXPECT_EQ(Eingabeansicht().mag_min, ::Tiefe.grenzen.mag_min);
@@ -178,6 +182,40 @@ TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
   EXPECT_TRUE(links.startsWith(QStringLiteral("-0") + plattform::Dezimaltrenner() + "743291890852430202931624"))
       << links.toStdString();
   spiralis->Multipass1->trigger();
+}
+
+// The smallest rectangles, 2 x 2 pixels, from the start view toward c = i, down to
+// 10^-1000: every picture on the way is the renderer's, the last one at a limit that
+// shows the structure there.
+TEST_F(Tiefe, RectanglesAloneReachTenToTheMinusThousand) {
+  Flaechengroesse(80, 60);
+  Ansicht.iterationen = 50;
+  spiralis->ManuelleEingabe1->trigger();
+  spiralis->VorBerechnen();
+  int schritte = 0;
+  while (Tiefe10() > -1000 && schritte < 2000) {
+    ZiehZumZiel(1, "0", "1");
+    ++schritte;
+    ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+    if (schritte % 150 == 0) {
+      SCOPED_TRACE(schritte);
+      ASSERT_TRUE(::Tiefe.an);
+      ASSERT_TRUE(WieRender(Eingabeansicht()));
+    }
+  }
+  EXPECT_LT(Tiefe10(), -1000);
+  // Each count its own colour: the Random scheme.
+  werte->iterationen->setText("6000");
+  plattform::Sicher([] { werte->okClick(werte->ok); });
+  WarteAufBild();
+  spiralis->Bunt1->trigger();
+  WarteAufBild();
+  ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+  EXPECT_TRUE(WieRender(Eingabeansicht()));
+  std::set<QRgb> farben;
+  for (int y = 0; y < puffer.Hoehe(); ++y)
+    for (int x = 0; x < puffer.Breite(); ++x) farben.insert(puffer.Bild().pixel(x, y));
+  EXPECT_GT(farben.size(), 20u) << "after " << schritte << " rectangles";
 }
 
 // The deep state ends where a view the walk draws comes back: Reset, Julia mode's
