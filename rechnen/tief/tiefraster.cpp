@@ -1349,10 +1349,16 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
 
   // Differences that leave the 80-bit exponent range take the wide exponent (no size test
   // squares them, so the 80-bit road holds down to the differences themselves).
+  // So do views of coordinates or extents past the 80-bit range, and doubles take only
+  // differences and points well inside their own (the pixels of a picture lie within 2^31
+  // pixel spacings of the reference).
   const long tiefe = mpfr_get_exp(*s.m);
-  z.art = tiefe > 16000                       ? Zahlart::weit
-          : tiefe < 1010 && Polynom(m.formel) && !m.julia ? Zahlart::doppel
-                                              : Zahlart::lang;
+  const auto exponent = [](const Mpfr& x) { return mpfr_zero_p(*x) ? 0L : long(mpfr_get_exp(*x)); };
+  const long gross = std::max({exponent(z.mag_min), exponent(z.imag_min), exponent(r.re),
+                               exponent(r.im), 32 - tiefe});
+  z.art = tiefe > 16000 || gross > 16000 ? Zahlart::weit
+          : tiefe < 1010 && gross < 900 && Polynom(m.formel) && !m.julia ? Zahlart::doppel
+                                                                         : Zahlart::lang;
   Mpfr schritt(bits);
   mpfr_ui_div(*schritt, 1, *s.m, MPFR_RNDN);
   // Pixel j of an axis lies at min + j / M; its difference from the reference point.

@@ -588,3 +588,27 @@ TEST(Blatafel, AStretchLandsWhereItsStepsLand) {
 }
 
 }  // namespace
+
+// Views far out in the plane, whose coordinates or extents no double holds: the deep road
+// takes wider numbers for them, and every count is the MPFR walk's.
+TEST(TiefeStrasseFernab, CoordinatesBeyondTheDoublesRange) {
+  const struct {
+    const char *was, *mag_min, *mag_max, *imag_min, *imag_max;
+  } faelle[] = {
+      {"1e4000, the walk stands", "1e4000", "1.000000000000000001e4000", "-1e4000", "-0.999999999999999999e4000"},
+      {"extent 1e400", "-1e400", "1e400", "-3", "3"},
+      {"the escape circle from 1e300 off", "1e300", "1.0000000000000000000000001e300", "0", "1e275"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    rechnen::tief::Tiefansicht a;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    a.iterationen = 50;
+    const Tiefraster raster(a, {}, 12, 9);
+    const long p = wahrheit::Wahrheitsbits(a, 12, 9);
+    EXPECT_EQ(raster.Zaehlungen(0, 9), wahrheit::Zaehlungen(a, {}, 12, 9, p));
+  }
+}
