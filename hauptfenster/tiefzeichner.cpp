@@ -2,6 +2,8 @@
 #include "tiefzeichner.h"
 
 #include <QMetaObject>
+#include <chrono>
+#include <deque>
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -22,13 +24,16 @@ struct Tiefzeichner::Lauf {
   std::atomic<bool> halt{false};
 };
 
-// What the threads reach the window through: cleared when the window's side goes, and
-// counting the threads that still run.
+// What the threads reach the window through: cleared when the window's side goes. It
+// holds the renders not yet taken up and counts those not yet ended; the threads that
+// run them stay for the next ones a while, so that each keeps its cores' thread team.
 struct Tiefzeichner::Kanal {
   std::mutex m;
-  std::condition_variable leer;
+  std::condition_variable leer, neu;
   Tiefzeichner* ziel = nullptr;
-  int laufend = 0;
+  int laufend = 0;  // renders given and not yet ended
+  int wartend = 0;  // threads waiting for a render
+  std::deque<std::function<void()>> auftraege;
 };
 
 namespace {
@@ -164,24 +169,44 @@ void Tiefzeichner::Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()
       Qt::QueuedConnection);
 }
 
-void Tiefzeichner::Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arbeit) {
-  {
-    const std::lock_guard<std::mutex> sperre(kanal_->m);
-    ++kanal_->laufend;
+void Tiefzeichner::Beginne(std::shared_ptr<Lauf>, std::function<void()> arbeit) {
+  const std::lock_guard<std::mutex> sperre(kanal_->m);
+  kanal_->auftraege.push_back(std::move(arbeit));
+  ++kanal_->laufend;
+  if (kanal_->wartend > 0) {
+    --kanal_->wartend;
+    kanal_->neu.notify_one();
+    return;
   }
-  const auto fertig = [](Kanal& kanal) {
-    const std::lock_guard<std::mutex> sperre(kanal.m);
-    if (--kanal.laufend == 0) kanal.leer.notify_all();
-  };
   try {
-    std::thread([kanal = kanal_, arbeit = std::move(arbeit), fertig] {
-      arbeit();
-      fertig(*kanal);
+    std::thread([kanal = kanal_] {
+      std::unique_lock<std::mutex> sperre(kanal->m);
+      for (;;) {
+        if (kanal->auftraege.empty()) {
+          // Idle for a minute: the thread goes.
+          ++kanal->wartend;
+          const bool da = kanal->neu.wait_for(sperre, std::chrono::seconds(60),
+                                              [&] { return !kanal->auftraege.empty(); });
+          if (!da) {
+            --kanal->wartend;
+            return;
+          }
+          // The one that woke it took the count down.
+        }
+        std::function<void()> arbeit = std::move(kanal->auftraege.front());
+        kanal->auftraege.pop_front();
+        sperre.unlock();
+        arbeit();
+        arbeit = nullptr;
+        sperre.lock();
+        if (--kanal->laufend == 0) kanal->leer.notify_all();
+      }
     }).detach();
   } catch (...) {
-    // No thread to be had: nothing runs, and the render's error is the caller's.
-    fertig(*kanal_);
-    if (lauf == haupt_) laeuft_ = false;
+    // No thread to be had: the render is not run, and its error is the caller's.
+    kanal_->auftraege.pop_back();
+    --kanal_->laufend;
+    laeuft_ = false;
     throw;
   }
 }

@@ -4,7 +4,10 @@
 // each step waits for its render to end.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,8 +56,19 @@ class Tiefe : public Grundzustand {
     Grundzustand::TearDown();
   }
 
+  // The event loop runs as the program's does until the deep render has ended (a check
+  // every millisecond: the hundreds of renders of a test wait no longer than they take).
   static void WarteAufBild() {
-    ASSERT_TRUE(Erreicht([] { return !spiralis->Rechnet(); }, "the deep render"));
+    QEventLoop schleife;
+    QTimer nachsehen;
+    QElapsedTimer uhr;
+    uhr.start();
+    QObject::connect(&nachsehen, &QTimer::timeout, [&] {
+      if (!spiralis->Rechnet() || uhr.elapsed() > Wartefrist) schleife.quit();
+    });
+    nachsehen.start(1);
+    if (spiralis->Rechnet()) schleife.exec();
+    ASSERT_FALSE(spiralis->Rechnet()) << "the deep render did not end within " << Wartefrist << " ms";
   }
 
   // The pixel of the plane coordinate on an axis of the view in the render area.
