@@ -48,6 +48,7 @@
 #include "bilddatei/bilddatei.h"
 #include "rechnen/tief/mpfr_zahl.h"
 #include "rechnen/tief/zoom.h"
+#include "rechnen/zahltext.h"
 #include "werkzeuge/eingabe.h"
 #include "werkzeuge/manuell.h"
 #include "werkzeuge/rueck.h"
@@ -860,8 +861,19 @@ class Zufallssitzung : public Grundzustand {
         {werte->mag_min, &neu.mag_min},   {werte->mag_max, &neu.mag_max},
         {werte->imag_min, &neu.imag_min}, {werte->imag_max, &neu.imag_max},
         {werte->mag_j, &neu.mag_j},       {werte->imag_j, &neu.imag_j}};
-    for (const auto& [feld, wert] : felder)
-      if (!m) m = Umwandlungsfehler([&, feld = feld, wert = wert] { *wert = plattform::StrToFloat(feld->text()); });
+    for (const auto& [feld, wert] : felder) {
+      if (m) break;
+      // Past the wall the bounds are decimal text of any size.
+      const bool grenze = wert != &neu.mag_j && wert != &neu.imag_j;
+      const QString text = feld->text();
+      if (::Tiefe.an && grenze) {
+        const std::u16string_view u(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        if (!rechnen::IstDezimalzahl(u, plattform::Dezimaltrenner().unicode()))
+          m = QString::fromStdString(rechnen::MitPunkt(rechnen::KeineGleitkommazahl(text.toStdString())));
+        continue;
+      }
+      m = Umwandlungsfehler([&, wert = wert] { *wert = plattform::StrToFloat(text); });
+    }
     if (m) Erlaube(*m);
     // Values taken before a bad edit count from then on, so both views may render.
     if (Grenzwertig(neu) || Grenzwertig(Ansicht)) ErlaubeRechenfehler();
