@@ -167,7 +167,10 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
     neu.imag_min = Ansicht.neu_imag_min;
     neu.imag_max = Ansicht.neu_imag_max;
     const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(neu, m, W, H);
-    if (u == rechnen::tief::Walkurteil::steht || u == rechnen::tief::Walkurteil::ohne_ausdehnung)
+    const bool endlich = std::isfinite(Ansicht.mag_min) && std::isfinite(Ansicht.mag_max) &&
+                         std::isfinite(Ansicht.imag_min) && std::isfinite(Ansicht.imag_max);
+    if (endlich &&
+        (u == rechnen::tief::Walkurteil::steht || u == rechnen::tief::Walkurteil::ohne_ausdehnung))
       genau();
   }
   if (Rueckschau1->isChecked()) rueckschau->VorschauAktualisieren();

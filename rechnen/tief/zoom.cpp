@@ -4,6 +4,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -73,6 +74,8 @@ namespace rechnen::tief {
 
 std::string ExakterText(long double x) {
   if (x == 0) return "0";
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
   Mpfr m(64);
   mpfr_set_ld(*m, x, MPFR_RNDN);  // exact: the significand has 64 bits
   // x = M 2^(e - 64) with M below 2^64. Below 1 each binary place adds one decimal

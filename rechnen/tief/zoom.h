@@ -38,7 +38,8 @@ namespace rechnen::tief {
 
 // The exact decimal value of a long double, every digit of it, so that the text reads
 // back to the same number at every precision: the exact start of a view that leaves the
-// 80-bit numbers. "0" for zero; the number must be finite.
+// 80-bit numbers. "0" for zero; "inf", "-inf" and "nan", which no view reads, for the
+// others.
 std::string ExakterText(long double x);
 
 // The long double nearest to decimal text (rounded once, ties to even); the text must
