@@ -364,6 +364,8 @@ TEST(GenauerZoom, ExactTextsOfTheDeepState) {
     EXPECT_EQ(rechnen::tief::NaechsteZahl(t), x);
   }
   EXPECT_EQ(rechnen::tief::ExakterText(-0.75L), "-0.75");
+  EXPECT_EQ(rechnen::tief::ExakterText(-INFINITY), "-inf");
+  EXPECT_EQ(rechnen::tief::ExakterText(NAN), "nan");
   EXPECT_EQ(rechnen::tief::ExakterText(0.1L), "0.1000000000000000000013552527156068805425093160010874271392822265625");
   // Rounded once: a hair above half an ulp of 1 goes up, half an ulp to even stays.
   EXPECT_EQ(rechnen::tief::NaechsteZahl("1.0000000000000000000542101086242752217003726400434970855712890626"),
