@@ -35,3 +35,24 @@ anzeige_bereit() {
   kill -0 "$xvfb" 2>/dev/null || fehler "Xvfb ended at its start: $(cat "$anzeige_log")"
   grep -q '^[0-9][0-9]*$' "$anzeige_nummer"
 }
+
+# Whether the 500 x 500 render area on the screen, its top-left corner at ($3, $4),
+# shows exactly the picture file $2; the screenshot is left as $ordner/$1.png, the count
+# of pixels that differ in $abweichend.
+zeigt_bild() {
+  import -window root "$ordner/$1.png"
+  convert "$ordner/$1.png" -crop "500x500+$3+$4" +repage "$ordner/$1-flaeche.png"
+  abweichend=$(compare -metric AE "$ordner/$1-flaeche.png" "$2" null: 2>&1)
+  [ "$abweichend" = "0" ]
+}
+
+# Escape in the main window ends the program (process $pid) within 30 s, with exit
+# code 0.
+beende_mit_escape() {
+  xdotool key Escape
+  beendet() { ! kill -0 "$pid" 2>/dev/null; }
+  bis 30 beendet || fehler "Escape did not end the program within 30 s"
+  wait "$pid"
+  local status=$?
+  [ "$status" -eq 0 ] || fehler "exit code $status after Escape"
+}

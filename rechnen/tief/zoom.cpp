@@ -26,20 +26,31 @@ std::string GenauerText(const Mpfr& x, long bits) {
   return text;
 }
 
+namespace {
+
+// The view's extents |mag_max - mag_min| and |imag_max - imag_min|, the bounds read and
+// subtracted at the precision of the targets.
+void Ausdehnungen(const Tiefansicht& a, Mpfr& e_re, Mpfr& e_im) {
+  const auto ausdehnung = [](Mpfr& e, const std::string& min, const std::string& max) {
+    Mpfr x(mpfr_get_prec(*e)), y(mpfr_get_prec(*e));
+    LiesZahl(x, max);
+    LiesZahl(y, min);
+    mpfr_sub(*e, *x, *y, MPFR_RNDN);
+    mpfr_abs(*e, *e, MPFR_RNDN);
+  };
+  ausdehnung(e_re, a.mag_min, a.mag_max);
+  ausdehnung(e_im, a.imag_min, a.imag_max);
+}
+
+}  // namespace
+
 void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int32_t breite,
                         int32_t hoehe, uint8_t achse) {
   // The extents and the pixel's offset at a precision that keeps both exact enough for
   // the one rounding of the sum: the result's bits and the bits of the bounds' text.
   const long bits = long(mpfr_get_prec(*ergebnis)) + 64;
-  Mpfr x(bits), y(bits), e_re(bits), e_im(bits), q(bits);
-  LiesZahl(x, a.mag_max);
-  LiesZahl(y, a.mag_min);
-  mpfr_sub(*e_re, *x, *y, MPFR_RNDN);
-  mpfr_abs(*e_re, *e_re, MPFR_RNDN);
-  LiesZahl(x, a.imag_max);
-  LiesZahl(y, a.imag_min);
-  mpfr_sub(*e_im, *x, *y, MPFR_RNDN);
-  mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+  Mpfr x(bits), e_re(bits), e_im(bits), q(bits);
+  Ausdehnungen(a, e_re, e_im);
   // pixel / M = pixel * E / N on the deciding axis.
   const bool reell = mpfr_greater_p(*e_re, *e_im);
   const int32_t n = reell ? breite : hoehe;
@@ -138,15 +149,8 @@ bool ReellEntscheidet(const Tiefansicht& a) {
   long bits = 64;
   for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
     bits = std::max<long>(bits, long(t->size()) * 4 + 64);
-  Mpfr x(bits), y(bits), e_re(bits), e_im(bits);
-  LiesZahl(x, a.mag_max);
-  LiesZahl(y, a.mag_min);
-  mpfr_sub(*e_re, *x, *y, MPFR_RNDN);
-  mpfr_abs(*e_re, *e_re, MPFR_RNDN);
-  LiesZahl(x, a.imag_max);
-  LiesZahl(y, a.imag_min);
-  mpfr_sub(*e_im, *x, *y, MPFR_RNDN);
-  mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+  Mpfr e_re(bits), e_im(bits);
+  Ausdehnungen(a, e_re, e_im);
   return mpfr_greater_p(*e_re, *e_im);
 }
 

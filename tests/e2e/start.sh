@@ -192,21 +192,11 @@ grenzen=$("$zoomgrenzen" 500 500 522 250 250 300 280) || fehler "no bounds"
 "$render" --view "$grenzen" --scheme eis --size 500x500 "$ordner/erwartet.bmp" ||
   fehler "spiralis-render failed"
 abweichend="?"
-wie_erwartet() {
-  import -window root "$ordner/zoom.png"
-  convert "$ordner/zoom.png" -crop "500x500+$x+$oben" +repage "$ordner/zoom-flaeche.png"
-  abweichend=$(compare -metric AE "$ordner/zoom-flaeche.png" "$ordner/erwartet.bmp" null: 2>&1)
-  [ "$abweichend" = "0" ]
-}
+wie_erwartet() { zeigt_bild zoom "$ordner/erwartet.bmp" "$x" "$oben"; }
 bis 60 wie_erwartet ||
   fehler "60 s after the zoom $abweichend pixels differ from spiralis-render's picture"
 
-xdotool key Escape
-beendet() { ! kill -0 "$pid" 2>/dev/null; }
-bis 30 beendet || fehler "Escape did not end the program within 30 s"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || { echo "FAIL: exit code $status after Escape"; exit 1; }
+beende_mit_escape
 
 heim_nachher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)
 if [ "$heim_vorher" != "$heim_nachher" ]; then

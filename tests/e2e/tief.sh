@@ -120,19 +120,9 @@ bis 30 keine_eingabe || fehler "the manual input window did not close"
 farben=$(convert "$ordner/erwartet.bmp" -format %k info:)
 [ "$farben" -gt 20 ] || fehler "the view shows too little structure: $farben colours"
 abweichend="?"
-wie_erwartet() {
-  import -window root "$ordner/tief.png"
-  convert "$ordner/tief.png" -crop "500x500+$x+$oben" +repage "$ordner/tief-flaeche.png"
-  abweichend=$(compare -metric AE "$ordner/tief-flaeche.png" "$ordner/erwartet.bmp" null: 2>&1)
-  [ "$abweichend" = "0" ]
-}
+wie_erwartet() { zeigt_bild tief "$ordner/erwartet.bmp" "$x" "$oben"; }
 bis 120 wie_erwartet ||
   fehler "120 s after the last drag $abweichend pixels differ from spiralis-render's picture"
 
-xdotool key Escape
-beendet() { ! kill -0 "$pid" 2>/dev/null; }
-bis 30 beendet || fehler "Escape did not end the program within 30 s"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fehler "exit code $status after Escape"
+beende_mit_escape
 echo "ok: $ansicht"
