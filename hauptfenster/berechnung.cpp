@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
+#include <mpfr.h>
+
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -106,6 +108,8 @@ void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format,
     } catch (...) {
       fehler = std::current_exception();
     }
+    // What MPFR kept for this thread goes with it.
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
     fertig = true;
     QMetaObject::invokeMethod(&schleife, "quit", Qt::QueuedConnection);
   });

@@ -2,12 +2,14 @@
 #include "tiefzeichner.h"
 
 #include <QMetaObject>
+#include <mpfr.h>
+
+#include <algorithm>
 #include <chrono>
 #include <deque>
-#include <algorithm>
 #include <new>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "rechnen/bild.h"
 #include "rechnen/fehler.h"
@@ -198,6 +200,8 @@ void Tiefzeichner::Beginne(std::shared_ptr<Lauf>, std::function<void()> arbeit) 
         sperre.unlock();
         arbeit();
         arbeit = nullptr;
+        // What MPFR keeps for this thread is let go between renders.
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
         sperre.lock();
         if (--kanal->laufend == 0) kanal->leer.notify_all();
       }

@@ -831,6 +831,16 @@ class Zufallssitzung : public Grundzustand {
     Notiere((eingefuegt ? "paste '" : "type '") + text.toStdString() + "' into " +
             feld->objectName().toStdString());
     if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
+    // A J among the characters toggles Julia mode, which may bring back the view put
+    // aside, and render it, on the way.
+    if (!eingefuegt && text.contains('j', Qt::CaseInsensitive)) {
+      rechnen::Ansicht gesichert = Ansicht;
+      gesichert.mag_min = Ansicht.Sicherung.mag_min;
+      gesichert.mag_max = Ansicht.Sicherung.mag_max;
+      gesichert.imag_min = Ansicht.Sicherung.imag_min;
+      gesichert.imag_max = Ansicht.Sicherung.imag_max;
+      if (Grenzwertig(gesichert)) ErlaubeRechenfehler();
+    }
     if (eingefuegt) {
       feld->setText(text);
     } else {
@@ -1013,10 +1023,11 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     Ereignis();
     // A deep render runs off the window's thread: mostly it is let finish, sometimes
     // the next event comes first and abandons it.
+    // (The chance is drawn whatever the render's pace, so that a seed replays.)
+    const bool warten = !::Tiefe.an || Chance(0.85);
     tief_gerendert = ::Tiefe.an && spiralis->Rechnet();
     if (tief_gerendert) ++tiefe_renders;
-    if (tief_gerendert && Chance(0.85) &&
-        !QTest::qWaitFor([] { return !spiralis->Rechnet(); }, 60000))
+    if (tief_gerendert && warten && !QTest::qWaitFor([] { return !spiralis->Rechnet(); }, 60000))
       stoerungen << "a deep render did not end within 60 s";
     ++dauer[art].first;
     dauer[art].second += std::chrono::duration<double>(Uhr::now() - start).count();
@@ -1030,8 +1041,17 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     if (!probleme.isEmpty()) {
       std::string verlauf;
       for (const std::string& z : protokoll) verlauf += "\n  " + z;
+      std::ostringstream ansicht;
+      ansicht.precision(21);
+      ansicht << Ansicht.mag_min << ", " << Ansicht.mag_max << ", " << Ansicht.imag_min << ", "
+              << Ansicht.imag_max << ", Julia " << Ansicht.mag_j << ", " << Ansicht.imag_j << ", limit "
+              << Ansicht.iterationen << (::Tiefe.an ? ", past the wall" : "") << "; put aside: "
+              << Ansicht.Sicherung.mag_min << ", " << Ansicht.Sicherung.mag_max << ", "
+              << Ansicht.Sicherung.imag_min << ", " << Ansicht.Sicherung.imag_max
+              << (::Tiefe.gesichert_an ? ", past the wall" : "");
       ADD_FAILURE() << "after event " << nummer << " of the session with SPIRALIS_SEED=" << saat
-                    << ":\n  " << probleme.join("\n  ").toStdString() << "\nlast events:" << verlauf;
+                    << ":\n  " << probleme.join("\n  ").toStdString() << "\nthe view: " << ansicht.str()
+                    << "\nlast events:" << verlauf;
       break;
     }
     fehler.clear();
