@@ -203,6 +203,7 @@ TEST_F(Tiefe, RectanglesZoomOnPastTheWallAndPicturesAreTheRenderers) {
 // shows the structure there.
 TEST_F(Tiefe, RectanglesAloneReachTenToTheMinusThousand) {
   Flaechengroesse(80, 60);
+  spiralis->Timer->stop();  // the resize's render: this test renders itself
   Ansicht.iterationen = 50;
   spiralis->ManuelleEingabe1->trigger();
   spiralis->VorBerechnen();
