@@ -226,9 +226,11 @@ void Tiefzeichner::Halte() {
   laeuft_ = false;
 }
 
-std::shared_ptr<const Referenz> Tiefzeichner::Gemerkt(const Tiefauftrag& a) const {
+std::shared_ptr<const Referenz> Tiefzeichner::Gemerkt(const Tiefauftrag& a, bool groesse) const {
   const std::lock_guard<std::mutex> sperre(merken_);
-  return gemerkt_ && GleicheSicht(a, gemerkt_auftrag_) ? gemerkt_ : nullptr;
+  const bool gleich = gemerkt_ && GleicheSicht(a, gemerkt_auftrag_) &&
+                      (!groesse || (a.breite == gemerkt_auftrag_.breite && a.hoehe == gemerkt_auftrag_.hoehe));
+  return gleich ? gemerkt_ : nullptr;
 }
 
 void Tiefzeichner::Merke(const Tiefauftrag& a, std::shared_ptr<const Referenz> r) {
@@ -242,15 +244,17 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
   auto lauf = std::make_shared<Lauf>();
   haupt_ = lauf;
   laeuft_ = true;
-  // The picture's own reference orbits, whatever a preview kept: the last pass is then
-  // exactly the picture spiralis-render makes of the view.
-  Beginne(lauf, [this, lauf, a] {
+  // The reference orbits of the view at the picture's size, made once: a render of the
+  // same view and size again (another scheme, Enter) takes those it made before. The last
+  // pass is then exactly the picture spiralis-render makes of the view.
+  std::shared_ptr<const Referenz> gemerkt = Gemerkt(a, true);
+  Beginne(lauf, [this, lauf, a, gemerkt] {
     const auto ende = [this, lauf] {
       if (haupt_ == lauf) laeuft_ = false;
     };
     try {
       int64_t gemeldet = -1;
-      const auto referenz = std::make_shared<const Referenz>(
+      const auto referenz = gemerkt ? gemerkt : std::make_shared<const Referenz>(
           a.ansicht, a.modus, a.breite, a.hoehe, [&](int64_t fertig, int64_t gesamt) {
             if (lauf->halt) throw Abgebrochen{};
             // A hundredth at a time is enough for the status bar.
@@ -289,7 +293,7 @@ void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImag
   if (vorschau_) vorschau_->halt = true;
   auto lauf = std::make_shared<Lauf>();
   vorschau_ = lauf;
-  std::shared_ptr<const Referenz> referenz = Gemerkt(a);
+  std::shared_ptr<const Referenz> referenz = Gemerkt(a, false);
   Beginne(lauf, [this, lauf, a, referenz, fertig = std::move(fertig),
                  fehlschlag = std::move(fehlschlag)]() mutable {
     try {

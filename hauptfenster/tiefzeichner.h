@@ -70,7 +70,9 @@ class Tiefzeichner : public QObject {
   // The ten passes of a render, coarse to fine, each pixel of the picture counted once.
   void Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const rechnen::tief::Referenz>& referenz,
                 const std::shared_ptr<Lauf>& lauf);
-  std::shared_ptr<const rechnen::tief::Referenz> Gemerkt(const Tiefauftrag& a) const;
+  // The reference orbits made last, where they were of the same view (and, with
+  // `groesse`, of the same picture size).
+  std::shared_ptr<const rechnen::tief::Referenz> Gemerkt(const Tiefauftrag& a, bool groesse) const;
   void Merke(const Tiefauftrag& a, std::shared_ptr<const rechnen::tief::Referenz> r);
 
   std::shared_ptr<Kanal> kanal_;
