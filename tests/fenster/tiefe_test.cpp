@@ -332,6 +332,32 @@ TEST_F(Tiefe, NewWorkAbandonsTheRenderInHand) {
   spiralis->Multipass1->trigger();
 }
 
+// While the reference orbits are computed the status bar shows how far they are; the
+// text goes when the picture comes, or when the render is abandoned.
+TEST_F(Tiefe, StatusBarShowsTheReferenceOrbitsProgress) {
+  Ansicht.iterationen = 400000;
+  const QString vorher = QStringLiteral("davor");
+  spiralis->StatusBar->Panels[0]->setText(vorher);
+  // Inside the main cardioid: the reference orbit never escapes and runs to the limit.
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
+                           {"-0.10000000000000000000000000000001", "-0.09999999999999999999999999999999",
+                            "0.09999999999999999999999999999999", "0.10000000000000000000000000000001"},
+                           0);
+  for (const bool abbrechen : {true, false}) {
+    SCOPED_TRACE(abbrechen ? "abandoned" : "to its end");
+    ++Ansicht.iterationen;  // a view of its own, whose orbits are not made yet
+    spiralis->VorBerechnen();
+    ASSERT_TRUE(Erreicht([] { return spiralis->StatusBar->Panels[0]->text().startsWith("Referenzbahn "); },
+                         "the progress"));
+    EXPECT_TRUE(spiralis->StatusBar->Panels[0]->text().endsWith(" %"));
+    if (abbrechen)
+      spiralis->HalteTief();
+    else
+      WarteAufBild();
+    EXPECT_EQ(spiralis->StatusBar->Panels[0]->text(), vorher);
+  }
+}
+
 // In ten passes each coarse pixel shows the count of the whole picture's pixel nearest
 // to it, and the last pass is the picture one pass draws.
 TEST_F(Tiefe, CoarsePassesShowPixelsOfTheWholePicture) {
