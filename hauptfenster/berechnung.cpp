@@ -18,6 +18,8 @@
 #include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
 #include "rechnen/berechnen.h"
+#include "rechnen/gleitkomma.h"
+#include "rechnen/raster.h"
 #include "rechnen/reset.h"
 #include "werkzeuge/manuell.h"
 
@@ -48,10 +50,21 @@ rechnen::tief::Tiefansicht TSpiralis::Tiefsicht() const { return rechnen::tief::
 
 bool TSpiralis::Rechnet() const { return Tief->Laeuft(); }
 
+bool TSpiralis::WalkLoestAuf() const {
+  // As spiralis-render picks its road for the view: the walk where it gives every column
+  // and row of this size a place of its own (a smaller window may get there).
+  try {
+    return rechnen::Raster(Ansicht, Modus(), RenderBreite(), RenderHoehe()).Aufgeloest();
+  } catch (const rechnen::Gleitkommafehler&) {
+    return false;
+  }
+}
+
 void TSpiralis::HalteTief() {
   Tief->Halte();
   Flaeche->unsetCursor();
   BeendeFortschritt();
+  gehalten_.reset();
 }
 
 void TSpiralis::BeendeFortschritt() {
@@ -123,7 +136,7 @@ void TSpiralis::VorBerechnen() {
   HalteTief();
   gehalten_.reset();
   SendToManuell();
-  if (Tiefe.an) {
+  if (Tiefe.an && !WalkLoestAuf()) {
     StarteTief();
     return;
   }

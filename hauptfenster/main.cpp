@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   const int ergebnis = app.exec();
   // Deep renders still under way end before the process does.
   spiralis->HalteTief();
+  spiralis->Tief->HalteVorschau();
   spiralis->Tief->Warte();
   return ergebnis;
 }

@@ -83,6 +83,9 @@ class TSpiralis : public QMainWindow {
   bool Rechnet() const;
   // Abandons a deep render under way.
   void HalteTief();
+  // Whether the walk resolves the view at the render area's size, as spiralis-render
+  // decides its road: a deep view is then drawn by the walk.
+  bool WalkLoestAuf() const;
   // Writes the deep view as a w x h picture in the format, as spiralis-render writes
   // it, rendered off this thread while the windows go on answering. Throws rechnen::Fehler.
   void SpeichereTief(const std::string& name, bilddatei::Format format, int32_t breite,
@@ -144,6 +147,8 @@ class TSpiralis : public QMainWindow {
   void Durchlauf(int32_t breite, int32_t hoehe);
   // A deep render's pass on the screen, as the walk's passes reach it.
   void ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe);
+  // The backing image stretched to the render area's size, as the screen shows it.
+  void Strecke();
   void StarteTief();
   // A pass that arrived while a zoom rectangle was being dragged, shown when the drag
   // ends without a zoom.

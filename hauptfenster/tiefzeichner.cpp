@@ -151,7 +151,7 @@ Tiefzeichner::Tiefzeichner(QObject* eltern) : QObject(eltern), kanal_(std::make_
 
 Tiefzeichner::~Tiefzeichner() {
   Halte();
-  if (vorschau_) vorschau_->halt = true;
+  HalteVorschau();
   {
     const std::lock_guard<std::mutex> sperre(kanal_->m);
     kanal_->ziel = nullptr;
@@ -175,8 +175,8 @@ void Tiefzeichner::Beginne(std::shared_ptr<Lauf>, std::function<void()> arbeit) 
   const std::lock_guard<std::mutex> sperre(kanal_->m);
   kanal_->auftraege.push_back(std::move(arbeit));
   ++kanal_->laufend;
-  if (kanal_->wartend > 0) {
-    --kanal_->wartend;
+  // A waiting thread for each render in the queue, or one more thread.
+  if (kanal_->auftraege.size() <= size_t(kanal_->wartend)) {
     kanal_->neu.notify_one();
     return;
   }
@@ -189,11 +189,8 @@ void Tiefzeichner::Beginne(std::shared_ptr<Lauf>, std::function<void()> arbeit) 
           ++kanal->wartend;
           const bool da = kanal->neu.wait_for(sperre, std::chrono::seconds(60),
                                               [&] { return !kanal->auftraege.empty(); });
-          if (!da) {
-            --kanal->wartend;
-            return;
-          }
-          // The one that woke it took the count down.
+          --kanal->wartend;
+          if (!da) return;
         }
         std::function<void()> arbeit = std::move(kanal->auftraege.front());
         kanal->auftraege.pop_front();
@@ -224,6 +221,11 @@ void Tiefzeichner::Halte() {
   if (haupt_) haupt_->halt = true;
   haupt_.reset();
   laeuft_ = false;
+}
+
+void Tiefzeichner::HalteVorschau() {
+  if (vorschau_) vorschau_->halt = true;
+  vorschau_.reset();
 }
 
 std::shared_ptr<const Referenz> Tiefzeichner::Gemerkt(const Tiefauftrag& a, bool groesse) const {
@@ -280,10 +282,14 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
       });
     } catch (const Abgebrochen&) {
     } catch (...) {
-      Poste(lauf, [this, ende, meldung = Meldung(std::current_exception())] {
-        ende();
-        if (Fehlschlag) Fehlschlag(meldung);
-      });
+      try {
+        Poste(lauf, [this, ende, meldung = Meldung(std::current_exception())] {
+          ende();
+          if (Fehlschlag) Fehlschlag(meldung);
+        });
+      } catch (...) {
+        // Not even the message could be had: the render ends without a word.
+      }
     }
   });
 }
@@ -306,7 +312,10 @@ void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImag
       Poste(lauf, [fertig, bild = std::move(bild)] { fertig(bild); });
     } catch (const Abgebrochen&) {
     } catch (...) {
-      Poste(lauf, [fehlschlag, meldung = Meldung(std::current_exception())] { fehlschlag(meldung); });
+      try {
+        Poste(lauf, [fehlschlag, meldung = Meldung(std::current_exception())] { fehlschlag(meldung); });
+      } catch (...) {
+      }
     }
   });
 }

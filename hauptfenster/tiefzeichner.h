@@ -49,6 +49,8 @@ class Tiefzeichner : public QObject {
   void Starte(const Tiefauftrag& a);
   // Abandons the render in hand: nothing more of it reaches the window.
   void Halte();
+  // The same for the preview in hand.
+  void HalteVorschau();
   // Whether a render started last is still under way.
   bool Laeuft() const { return laeuft_; }
 

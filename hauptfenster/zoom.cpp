@@ -2,10 +2,12 @@
 // area and its outline, the Julia constant picked with the right button, the
 // coordinates in the status bar, and the wheel that changes the iteration limit.
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -47,6 +49,20 @@ int32_t Pixelzahl(int64_t v) {
 
 }  // namespace
 
+void TSpiralis::Strecke() {
+  const int32_t W = RenderBreite(), H = RenderHoehe();
+  const plattform::Bitmap alt = puffer;
+  QImage bild(W, H, QImage::Format_RGB32);
+  {
+    QPainter maler(&bild);
+    plattform::ZeichneGestreckt(maler, QRect(0, 0, W, H), alt);
+  }
+  puffer.SetzeGroesse(W, H);
+  if (const auto ziel = puffer.Zeilenspeicher())
+    for (int32_t y = 0; y < H; ++y)
+      std::memcpy(ziel->speicher + y * ziel->schritt, bild.constScanLine(y), size_t(W) * sizeof(uint32_t));
+}
+
 void TSpiralis::ClipApfel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= puffer.Breite() || y >= puffer.Hoehe()) return;
   Flaeche->SetzeBildschirmpixel(x, y, puffer.Pixel(x, y));
@@ -54,6 +70,11 @@ void TSpiralis::ClipApfel(int32_t x, int32_t y) {
 
 void TSpiralis::FormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
   if (Button == Qt::LeftButton) {
+    // A deep render's coarse pass fills the area stretched; the outline is drawn over
+    // the backing image pixel for pixel, so the pass becomes the area's size, as it shows.
+    if (Rechnet() && !puffer.Leer() &&
+        (puffer.Breite() != RenderBreite() || puffer.Hoehe() != RenderHoehe()))
+      Strecke();
     Ansicht.anker_x = X;
     Ansicht.anker_y = Y;
     Ansicht.alt_halb_x = 0;
@@ -132,7 +153,7 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
       if (f->gehalten_) {
         const Gehalten g = *f->gehalten_;
         f->gehalten_.reset();
-        f->ZeigeDurchgang(g.bild, g.breite, g.hoehe);
+        plattform::Sicher([&] { f->ZeigeDurchgang(g.bild, g.breite, g.hoehe); });
       }
     }
   } ende{this};

@@ -1,6 +1,7 @@
 // The export window and the save sequence.
 #include "eingabe.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,15 +77,26 @@ Tgroesse::Tgroesse(QWidget* eltern)
 void Tgroesse::FormActivate() { ok->setFocus(); }
 
 void Tgroesse::FormKeyPress(char16_t& Key) {
+  // While a deep view is written the window waits: no key starts or ends anything.
+  if (schreibt_) {
+    Key = 0;
+    return;
+  }
   if (Key == 27) done(1);
   if (Key == 13) okClick(this);
 }
 
 void Tgroesse::breiteKeyPress(char16_t& Key) {
+  if (schreibt_) {
+    Key = 0;
+    return;
+  }
   if (Key != 8 && (Key < u'0' || Key > u'9')) Key = 0;
 }
 
-void Tgroesse::abbrechenClick(QObject*) { done(1); }
+void Tgroesse::abbrechenClick(QObject*) {
+  if (!schreibt_) done(1);
+}
 
 void Tgroesse::Eingabeansicht(bool eingabe) {
   if (eingabe) {
@@ -102,6 +114,7 @@ void Tgroesse::Eingabeansicht(bool eingabe) {
 }
 
 void Tgroesse::okClick(QObject*) {
+  if (schreibt_) return;
   for (QLineEdit* feld : {breite, hoehe})
     if (feld->text().isEmpty() || feld->text() == QLatin1String("0")) feld->setText(QStringLiteral("1"));
   Eingabeansicht(false);
@@ -123,9 +136,13 @@ void Tgroesse::okClick(QObject*) {
       if (Tiefe.an) {
         // A deep view goes the picture layer's way, as spiralis-render writes it.
         setEnabled(false);
+        schreibt_ = true;
         struct Wieder {
-          QWidget* w;
-          ~Wieder() { w->setEnabled(true); }
+          Tgroesse* w;
+          ~Wieder() {
+            w->schreibt_ = false;
+            w->setEnabled(true);
+          }
         } wieder{this};
         spiralis->SpeichereTief(plattform::Dateiname(SaveDialog.FileName), format, w, h);
       } else {
@@ -144,6 +161,18 @@ void Tgroesse::okClick(QObject*) {
 bool Tgroesse::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) Sicher([&] { FormActivate(); });
   return QDialog::event(e);
+}
+
+void Tgroesse::closeEvent(QCloseEvent* e) {
+  if (schreibt_) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+void Tgroesse::reject() {
+  if (!schreibt_) QDialog::reject();
 }
 
 void Tgroesse::showEvent(QShowEvent* e) {

@@ -29,10 +29,14 @@ class Tgroesse : public QDialog {
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  // While a deep view is being written the window stays open.
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
 
  private:
   void Eingabeansicht(bool eingabe);
   bool gezeigt_ = false;
+  bool schreibt_ = false;  // a deep view is being written
 };
 
 extern Tgroesse* groesse;

@@ -125,8 +125,8 @@ void Twerte::okClick(QObject*) {
   grenze(mag_max, Ansicht.mag_max, Tiefe.an ? Tiefe.grenzen.mag_max : text.mag_max);
   grenze(imag_min, Ansicht.imag_min, Tiefe.an ? Tiefe.grenzen.imag_min : text.imag_min);
   grenze(imag_max, Ansicht.imag_max, Tiefe.an ? Tiefe.grenzen.imag_max : text.imag_max);
-  Ansicht.mag_j = plattform::StrToFloat(mag_j->text());
-  Ansicht.imag_j = plattform::StrToFloat(imag_j->text());
+  // The four bounds read: whether the view belongs to the deep road is settled now, so
+  // that a bad Julia constant below leaves a view that renders as it is.
   const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
   const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(Ansicht, spiralis->Modus(), W, H);
   if (Tiefe.an) {
@@ -135,6 +135,8 @@ void Twerte::okClick(QObject*) {
   } else if (rechnen::tief::GehoertInDieTiefe(u, text, W, H)) {
     rechnen::tief::SetzeTief(Tiefe, Ansicht, text, 0);
   }
+  Ansicht.mag_j = plattform::StrToFloat(mag_j->text());
+  Ansicht.imag_j = plattform::StrToFloat(imag_j->text());
   spiralis->VorBerechnen();
 }
 

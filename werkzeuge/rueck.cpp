@@ -29,6 +29,8 @@ Trueckschau::Trueckschau(QWidget* eltern) : QWidget(eltern, Qt::Tool | Qt::Windo
 }
 
 void Trueckschau::VorschauAktualisieren() {
+  // A deep preview still under way would come after this one.
+  spiralis->Tief->HalteVorschau();
   if (Tiefe.an) {
     VorschauTief();
     return;
@@ -67,7 +69,7 @@ void Trueckschau::VorschauTief() {
   const int32_t ay = abbilden(Ansicht.anker_y), hy = abbilden(Ansicht.halb_y);
   spiralis->Tief->Vorschau(
       a,
-      [this, ax, ay, hx, hy](const QImage& bild) {
+      [this, ax, ay, hx, hy](const QImage& bild) { Sicher([&] {
         const int32_t Wr = bild.width(), Hr = bild.height();
         // A preview resized meanwhile has let go of that picture.
         if (Wr != width() || Hr != height()) return;
@@ -79,7 +81,7 @@ void Trueckschau::VorschauTief() {
           rueckpuffer.SetzePixel(x, y, 0xFFFFFF - rueckpuffer.Pixel(x, y));
         });
         repaint();
-      },
+      }); },
       [](const QString& meldung) { plattform::ZeigeFehler(meldung); });
 }
 
@@ -88,6 +90,7 @@ void Trueckschau::FormPaint(QPainter& painter) {
 }
 
 void Trueckschau::FormResize() {
+  spiralis->Tief->HalteVorschau();
   rueckpuffer = plattform::Bitmap();
   repaint();
 }

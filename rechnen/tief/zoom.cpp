@@ -110,10 +110,29 @@ std::string ExakterText(long double x) {
 }
 
 long double NaechsteZahl(const std::string& text) {
-  mpfr_set_emin(mpfr_get_emin_min());
-  mpfr_set_emax(mpfr_get_emax_max());
+  {
+    // The grammar and a finite value first, in the widest range.
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    Mpfr pruefen(64);
+    LiesZahl(pruefen, text);
+  }
+  // Rounded once, as the long double itself would round: MPFR's exponent range set to the
+  // 80-bit numbers', their subnormal numbers included (a significand of 64 bits from
+  // 2^-16445 on), then set back to the widest for every other use.
+  struct Bereich {
+    Bereich() {
+      mpfr_set_emin(-16444);
+      mpfr_set_emax(16384);
+    }
+    ~Bereich() {
+      mpfr_set_emin(mpfr_get_emin_min());
+      mpfr_set_emax(mpfr_get_emax_max());
+    }
+  } bereich;
   Mpfr m(64);
-  LiesZahl(m, text);
+  const int rundung = mpfr_strtofr(*m, text.c_str(), nullptr, 10, MPFR_RNDN);
+  mpfr_subnormalize(*m, mpfr_check_range(*m, rundung, MPFR_RNDN), MPFR_RNDN);
   return m.Lang();
 }
 

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   startflaeche = spiralis->Flaeche->size();
   const int ergebnis = RUN_ALL_TESTS();
   spiralis->HalteTief();
+  spiralis->Tief->HalteVorschau();
   spiralis->Tief->Warte();
   return ergebnis;
 }

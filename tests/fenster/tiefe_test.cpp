@@ -470,6 +470,66 @@ TEST_F(Tiefe, PreviewAndExportOfADeepView) {
   plattform::SetzeDateidialog({});
 }
 
+// While a deep view is written the export window waits: Enter and Escape start or end
+// nothing, and the file is written once, whole.
+TEST_F(Tiefe, KeysDuringADeepExportDoNothing) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  Ansicht.iterationen = 3000;
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
+                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
+                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
+                           0);
+  const QString pfad = ordner.filePath("gross.bmp");
+  int dialoge = 0;
+  plattform::SetzeDateidialog([&](QWidget*, plattform::Speicherdialog& d) {
+    ++dialoge;
+    d.FileName = pfad;
+    // Keys for the window while the picture is being written.
+    for (int ms : {1, 5, 20})
+      QTimer::singleShot(ms, [] {
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(groesse, k);
+        groesse->close();
+      });
+    return true;
+  });
+  ImModalfenster im_fenster([](QWidget* modal) {
+    ASSERT_EQ(modal, groesse);
+    groesse->breite->setText("900");
+    groesse->hoehe->setText("700");
+    plattform::Sicher([] { groesse->okClick(groesse->ok); });
+  });
+  spiralis->Bildspeichern1->trigger();
+  plattform::SetzeDateidialog({});
+  EXPECT_EQ(dialoge, 1);
+  EXPECT_FALSE(groesse->isVisible());
+  const std::string erwartet = ordner.filePath("erwartet.bmp").toStdString();
+  bilddatei::SchreibeAnsicht(erwartet, bilddatei::Format::Bitmap, Ansicht, spiralis->Tiefsicht(),
+                             spiralis->Modus(), 900, 700, bilddatei::Weg::Selbst);
+  QFile ist(pfad), soll(QString::fromStdString(erwartet));
+  ASSERT_TRUE(ist.open(QIODevice::ReadOnly) && soll.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ist.readAll(), soll.readAll());
+}
+
+// A deep view in a render area small enough for the walk to give every column and row a
+// place of its own is the walk's picture, as spiralis-render draws it at that size.
+TEST_F(Tiefe, ASmallAreaDrawsADeepViewAsTheRendererDoes) {
+  werte->iterationen->setText("50");
+  werte->mag_min->setText(QString("0.3").replace('.', plattform::Dezimaltrenner()));
+  werte->mag_max->setText(QString("0.300000000000000001").replace('.', plattform::Dezimaltrenner()));
+  werte->imag_min->setText(QString("0.1").replace('.', plattform::Dezimaltrenner()));
+  werte->imag_max->setText(QString("0.100000000000000001").replace('.', plattform::Dezimaltrenner()));
+  plattform::Sicher([] { werte->okClick(werte->ok); });
+  WarteAufBild();
+  ASSERT_TRUE(::Tiefe.an);
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  Flaechengroesse(8, 6);
+  Tick();
+  WarteAufBild();
+  EXPECT_TRUE(::Tiefe.an) << "the exact bounds stay";
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+}
+
 // spiralis FILE with a place the walk cannot draw: the window opens in the deep state
 // at the file's exact bounds, and its picture is spiralis-render's.
 TEST_F(Tiefe, OpensADeepPlace) {

@@ -372,6 +372,20 @@ TEST(GenauerZoom, ExactTextsOfTheDeepState) {
             1.0L + 0x1p-63L);
   EXPECT_EQ(rechnen::tief::NaechsteZahl("1.0000000000000000000542101086242752217003726400434970855712890625"), 1.0L);
   EXPECT_EQ(rechnen::tief::NaechsteZahl("1e-99999"), 0.0L);
+  // Below the normal numbers the significand shrinks: one rounding to the subnormal grid
+  // (a quarter above a tie goes up, the tie to even), not two.
+  const long double klein = 0x1p-16445L;  // the smallest subnormal number
+  EXPECT_EQ(rechnen::tief::NaechsteZahl(rechnen::tief::ExakterText(klein * 2.5L)), klein * 2);
+  EXPECT_EQ(rechnen::tief::NaechsteZahl(rechnen::tief::ExakterText(klein * 3.5L)), klein * 4);
+  {
+    rechnen::tief::Mpfr x(200);
+    mpfr_set_ld(*x, klein, MPFR_RNDN);
+    mpfr_mul_d(*x, *x, 2.5, MPFR_RNDN);
+    mpfr_nextabove(*x);  // a hair above the tie at 2.5
+    EXPECT_EQ(rechnen::tief::NaechsteZahl(rechnen::tief::GenauerText(x, 200)), klein * 3);
+  }
+  EXPECT_THROW(rechnen::tief::NaechsteZahl("inf"), rechnen::Fehler);
+  EXPECT_THROW(rechnen::tief::NaechsteZahl("1.5x"), rechnen::Fehler);
   EXPECT_TRUE(std::isinf(rechnen::tief::NaechsteZahl("1e99999")));
 
   const struct {
