@@ -514,11 +514,15 @@ TEST_F(Tiefe, KeysDuringADeepExportDoNothing) {
 // A deep view in a render area small enough for the walk to give every column and row a
 // place of its own is the walk's picture, as spiralis-render draws it at that size.
 TEST_F(Tiefe, ASmallAreaDrawsADeepViewAsTheRendererDoes) {
-  werte->iterationen->setText("50");
-  werte->mag_min->setText(QString("0.3").replace('.', plattform::Dezimaltrenner()));
-  werte->mag_max->setText(QString("0.300000000000000001").replace('.', plattform::Dezimaltrenner()));
-  werte->imag_min->setText(QString("0.1").replace('.', plattform::Dezimaltrenner()));
-  werte->imag_max->setText(QString("0.100000000000000001").replace('.', plattform::Dezimaltrenner()));
+  // Seahorse valley 3e-18 wide: at 160 x 120 the walk's step is below half the spacing
+  // of the numbers there; at 8 x 6 it gives every column and row a place of its own, and
+  // its picture differs from the deep road's in some pixels.
+  const auto zahl = [](const char* t) { return QString(t).replace('.', plattform::Dezimaltrenner()); };
+  werte->iterationen->setText("2000");
+  werte->mag_min->setText(zahl("-0.743291890852430202"));
+  werte->mag_max->setText(zahl("-0.743291890852430199"));
+  werte->imag_min->setText(zahl("0.131240552308797604"));
+  werte->imag_max->setText(zahl("0.13124055230879760625"));
   plattform::Sicher([] { werte->okClick(werte->ok); });
   WarteAufBild();
   ASSERT_TRUE(::Tiefe.an);
