@@ -74,7 +74,7 @@ void WarteAufEnde() {
 void Setze(const Fall& f) {
   spiralis->HalteTief();
   Ansicht.iterationen = f.limit;
-  rechnen::tief::SetzeTief(Tiefe, Ansicht, Ansicht_um(f.re, f.im, f.breite, W, H), 0);
+  rechnen::tief::SetzeTief(Tiefe, Ansicht, Ansicht_um(f.re, f.im, f.breite, W, H));
 }
 
 // The window's render from its start to its last pass: the first pass's time and the

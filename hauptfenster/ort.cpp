@@ -90,6 +90,6 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
                                        p.ansicht->imag_max};
     const int32_t W = RenderBreite(), H = RenderHoehe();
     if (rechnen::tief::GehoertInDieTiefe(rechnen::tief::Beurteile(Ansicht, Modus(), W, H), g, W, H))
-      rechnen::tief::SetzeTief(Tiefe, Ansicht, g, 0);
+      rechnen::tief::SetzeTief(Tiefe, Ansicht, g);
   }
 }

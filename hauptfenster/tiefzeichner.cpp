@@ -171,7 +171,7 @@ void Tiefzeichner::Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()
       Qt::QueuedConnection);
 }
 
-void Tiefzeichner::Beginne(std::shared_ptr<Lauf>, std::function<void()> arbeit) {
+void Tiefzeichner::Beginne(std::function<void()> arbeit) {
   const std::lock_guard<std::mutex> sperre(kanal_->m);
   kanal_->auftraege.push_back(std::move(arbeit));
   ++kanal_->laufend;
@@ -250,7 +250,7 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
   // same view and size again (another scheme, Enter) takes those it made before. The last
   // pass is then exactly the picture spiralis-render makes of the view.
   std::shared_ptr<const Referenz> gemerkt = Gemerkt(a, true);
-  Beginne(lauf, [this, lauf, a, gemerkt] {
+  Beginne([this, lauf, a, gemerkt] {
     const auto ende = [this, lauf] {
       if (haupt_ == lauf) laeuft_ = false;
     };
@@ -300,7 +300,7 @@ void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImag
   auto lauf = std::make_shared<Lauf>();
   vorschau_ = lauf;
   std::shared_ptr<const Referenz> referenz = Gemerkt(a, false);
-  Beginne(lauf, [this, lauf, a, referenz, fertig = std::move(fertig),
+  Beginne([this, lauf, a, referenz, fertig = std::move(fertig),
                  fehlschlag = std::move(fehlschlag)]() mutable {
     try {
       if (!referenz)

@@ -68,7 +68,8 @@ class Tiefzeichner : public QObject {
   struct Lauf;
   struct Kanal;
   void Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()> was);
-  void Beginne(std::shared_ptr<Lauf> lauf, std::function<void()> arbeit);
+  // Runs the work on a waiting thread, or on a new one.
+  void Beginne(std::function<void()> arbeit);
   // The ten passes of a render, coarse to fine, each pixel of the picture counted once.
   void Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const rechnen::tief::Referenz>& referenz,
                 const std::shared_ptr<Lauf>& lauf);

@@ -162,16 +162,9 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
   const rechnen::Modus m = Modus();
   // The exact bounds of the new view, where it is one the walk cannot draw.
   std::optional<rechnen::tief::Tiefgrenzen> tief;
-  long bits = 0;
   const auto genau = [&] {
-    const rechnen::tief::Tiefansicht von = Tiefsicht();
-    const rechnen::tief::Tiefansicht z = rechnen::tief::Zoomansicht(
-        von, Ansicht.anker_x, Ansicht.anker_y, Ansicht.halb_x, Ansicht.halb_y, W, H);
-    bits = rechnen::tief::Zoomgenauigkeit(von, W, H);
-    // In fixed notation where that reads better; the same numbers.
-    tief = rechnen::tief::Tiefgrenzen{
-        rechnen::tief::Festkomma(z.mag_min), rechnen::tief::Festkomma(z.mag_max),
-        rechnen::tief::Festkomma(z.imag_min), rechnen::tief::Festkomma(z.imag_max)};
+    tief = rechnen::tief::GrenzenVon(rechnen::tief::Zoomansicht(
+        Tiefsicht(), Ansicht.anker_x, Ansicht.anker_y, Ansicht.halb_x, Ansicht.halb_y, W, H));
   };
   if (Tiefe.an) {
     genau();
@@ -196,7 +189,7 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
   }
   if (Rueckschau1->isChecked()) rueckschau->VorschauAktualisieren();
   if (tief) {
-    rechnen::tief::SetzeTief(Tiefe, Ansicht, *tief, bits);
+    rechnen::tief::SetzeTief(Tiefe, Ansicht, *tief);
     // A rectangle drawn beyond the picture can lead back to where the walk draws.
     if (rechnen::tief::Beurteile(Ansicht, m, W, H) == rechnen::tief::Walkurteil::zeichnet)
       Tiefe.an = false;

@@ -133,7 +133,7 @@ void Twerte::okClick(QObject*) {
     // Typed back to where the walk draws: the 80-bit numbers alone.
     if (u == rechnen::tief::Walkurteil::zeichnet) Tiefe.an = false;
   } else if (rechnen::tief::GehoertInDieTiefe(u, text, W, H)) {
-    rechnen::tief::SetzeTief(Tiefe, Ansicht, text, 0);
+    rechnen::tief::SetzeTief(Tiefe, Ansicht, text);
   }
   Ansicht.mag_j = plattform::StrToFloat(mag_j->text());
   Ansicht.imag_j = plattform::StrToFloat(imag_j->text());

@@ -22,14 +22,19 @@ Walkurteil Beurteile(const Ansicht& a, const Modus& m, int32_t breite, int32_t h
   }
 }
 
-bool HatAusdehnung(const Tiefgrenzen& g, int32_t breite, int32_t hoehe) {
-  Tiefansicht t;
+Tiefansicht MitGrenzen(Tiefansicht t, const Tiefgrenzen& g) {
   t.mag_min = g.mag_min;
   t.mag_max = g.mag_max;
   t.imag_min = g.imag_min;
   t.imag_max = g.imag_max;
+  return t;
+}
+
+Tiefgrenzen GrenzenVon(const Tiefansicht& t) { return {t.mag_min, t.mag_max, t.imag_min, t.imag_max}; }
+
+bool HatAusdehnung(const Tiefgrenzen& g, int32_t breite, int32_t hoehe) {
   try {
-    Genauigkeit(t, std::max(breite, 1), std::max(hoehe, 1));
+    Genauigkeit(MitGrenzen({}, g), std::max(breite, 1), std::max(hoehe, 1));
     return breite > 0 && hoehe > 0;
   } catch (const Fehler&) {
     return false;
@@ -46,10 +51,9 @@ Tiefgrenzen Grenzen(const Ansicht& a) {
           ExakterText(a.imag_max)};
 }
 
-void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g, long genauigkeit) {
+void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g) {
   z.an = true;
   z.grenzen = g;
-  z.genauigkeit = genauigkeit;
   a.mag_min = NaechsteZahl(g.mag_min);
   a.mag_max = NaechsteZahl(g.mag_max);
   a.imag_min = NaechsteZahl(g.imag_min);
@@ -57,12 +61,7 @@ void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g, long genauigkei
 }
 
 Tiefansicht Tiefsicht(const Tiefzustand& z, const Ansicht& a) {
-  const Tiefgrenzen g = z.an ? z.grenzen : Grenzen(a);
-  Tiefansicht t;
-  t.mag_min = g.mag_min;
-  t.mag_max = g.mag_max;
-  t.imag_min = g.imag_min;
-  t.imag_max = g.imag_max;
+  Tiefansicht t = MitGrenzen({}, z.an ? z.grenzen : Grenzen(a));
   t.mag_j = ExakterText(a.mag_j);
   t.imag_j = ExakterText(a.imag_j);
   t.iterationen = a.iterationen;
@@ -72,12 +71,11 @@ Tiefansicht Tiefsicht(const Tiefzustand& z, const Ansicht& a) {
 void SichereTief(Tiefzustand& z) {
   z.gesichert_an = z.an;
   z.gesichert = z.grenzen;
-  z.gesichert_genauigkeit = z.genauigkeit;
 }
 
 void StelleTiefWiederHer(Tiefzustand& z, Ansicht& a) {
   if (z.gesichert_an)
-    SetzeTief(z, a, z.gesichert, z.gesichert_genauigkeit);
+    SetzeTief(z, a, z.gesichert);
   else
     z.an = false;
 }

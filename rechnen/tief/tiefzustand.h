@@ -18,14 +18,13 @@ struct Tiefgrenzen {
   bool operator==(const Tiefgrenzen&) const = default;
 };
 
+// The bounds' texts carry every digit of the view, so its precision follows from them.
 struct Tiefzustand {
   bool an = false;
   Tiefgrenzen grenzen;
-  long genauigkeit = 0;  // the bits the bounds were made with
   // The standard view that Julia mode puts aside, where it was deep.
   bool gesichert_an = false;
   Tiefgrenzen gesichert;
-  long gesichert_genauigkeit = 0;
 };
 
 // What the walk makes of a view in a W x H picture: it draws it (or gives one of its
@@ -46,7 +45,11 @@ bool GehoertInDieTiefe(Walkurteil u, const Tiefgrenzen& g, int32_t breite, int32
 Tiefgrenzen Grenzen(const Ansicht& a);
 
 // The deep state on with these bounds, and the 80-bit fields their nearest values.
-void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g, long genauigkeit);
+void SetzeTief(Tiefzustand& z, Ansicht& a, const Tiefgrenzen& g);
+
+// The view with these bounds, the rest of it as it was; and the bounds of a view.
+Tiefansicht MitGrenzen(Tiefansicht t, const Tiefgrenzen& g);
+Tiefgrenzen GrenzenVon(const Tiefansicht& t);
 
 // The deep road's view of the window's state: the exact bounds where the state is on
 // (else the 80-bit ones), the 80-bit Julia constant exactly, and the limit.

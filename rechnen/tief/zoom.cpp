@@ -69,7 +69,7 @@ Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, 
   const auto text = [&](int64_t pixel, uint8_t achse) {
     ScreenToGaussGenau(wert, a, int32_t(std::clamp<int64_t>(pixel, INT32_MIN, INT32_MAX)), breite,
                        hoehe, achse);
-    return GenauerText(wert, bits);
+    return Festkomma(GenauerText(wert, bits));
   };
   Tiefansicht v = a;
   v.mag_min = text(int64_t(anker_x) - halb_x, 0);

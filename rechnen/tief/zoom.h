@@ -25,7 +25,8 @@ void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int
 
 // The view a zoom rectangle makes: (anker_x - halb_x, anker_y - halb_y) to (anker_x +
 // halb_x, anker_y + halb_y) on a W x H picture of the view, each bound as decimal text
-// with every digit of Zoomgenauigkeit. Formula, mode, Julia constant and limit stay.
+// with every digit of Zoomgenauigkeit (in fixed notation where Festkomma takes it).
+// Formula, mode, Julia constant and limit stay.
 Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, int32_t halb_x,
                         int32_t halb_y, int32_t breite, int32_t hoehe);
 

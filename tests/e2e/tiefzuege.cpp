@@ -5,45 +5,16 @@
 // to the right of which it ends; the window's zoom arithmetic carries the view from one
 // drag to the next, exactly past the walk's resolution. The last line is that view's
 // bounds, MAGMIN,MAGMAX,IMAGMIN,IMAGMAX as the manual input window shows them.
-#include <mpfr.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "rechnen/abbildung.h"
 #include "rechnen/reset.h"
-#include "rechnen/tief/mpfr_zahl.h"
 #include "rechnen/tief/tiefzustand.h"
 #include "rechnen/tief/zoom.h"
+#include "../tiefziel.h"
 
-namespace {
-
-using rechnen::tief::Mpfr;
-
-// The pixel of coordinate p on an axis of the view: (p - min) N / E, rounded.
-int32_t Pixel(const rechnen::tief::Tiefansicht& t, const char* p, int32_t W, int32_t H, int achse) {
-  const long bits = 8192;
-  Mpfr x(bits), min(bits), e_re(bits), e_im(bits), y(bits);
-  const auto lies = [](Mpfr& z, const std::string& s) { rechnen::tief::LiesZahl(z, s); };
-  lies(x, p);
-  lies(min, achse == 1 ? t.imag_min : t.mag_min);
-  lies(e_re, t.mag_max);
-  lies(y, t.mag_min);
-  mpfr_sub(*e_re, *e_re, *y, MPFR_RNDN);
-  mpfr_abs(*e_re, *e_re, MPFR_RNDN);
-  lies(e_im, t.imag_max);
-  lies(y, t.imag_min);
-  mpfr_sub(*e_im, *e_im, *y, MPFR_RNDN);
-  mpfr_abs(*e_im, *e_im, MPFR_RNDN);
-  const bool reell = mpfr_greater_p(*e_re, *e_im);
-  mpfr_sub(*x, *x, *min, MPFR_RNDN);
-  mpfr_mul_si(*x, *x, reell ? W : H, MPFR_RNDN);
-  mpfr_div(*x, *x, reell ? *e_re : *e_im, MPFR_RNDN);
-  return int32_t(mpfr_get_si(*x, MPFR_RNDN));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -62,7 +33,7 @@ int main(int argc, char** argv) {
   const int32_t hy = d, hx = rechnen::ZuPixel(static_cast<long double>(W) / Hc * hy);
   for (int k = 0; k < n; ++k) {
     const rechnen::tief::Tiefansicht t = rechnen::tief::Tiefsicht(tief, a);
-    const int32_t x = Pixel(t, argv[6], W, H, 0), y = Pixel(t, argv[7], W, H, 1);
+    const int32_t x = Zielpixel(t, argv[6], W, H, 0), y = Zielpixel(t, argv[7], W, H, 1);
     std::printf("%d %d\n", int(x), int(y));
     bool genau = tief.an;
     if (!genau) {
@@ -79,10 +50,7 @@ int main(int argc, char** argv) {
     }
     if (genau) {
       const rechnen::tief::Tiefansicht v = rechnen::tief::Zoomansicht(t, x, y, hx, hy, W, H);
-      rechnen::tief::SetzeTief(tief, a,
-                               {rechnen::tief::Festkomma(v.mag_min), rechnen::tief::Festkomma(v.mag_max),
-                                rechnen::tief::Festkomma(v.imag_min), rechnen::tief::Festkomma(v.imag_max)},
-                               0);
+      rechnen::tief::SetzeTief(tief, a, rechnen::tief::GrenzenVon(v));
       if (rechnen::tief::Beurteile(a, {}, W, H) == rechnen::tief::Walkurteil::zeichnet) tief.an = false;
     }
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../qt_ausgabe.h"
+#include "../tiefziel.h"
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/parameter.h"
 #include "grundzustand.h"
@@ -43,6 +44,11 @@ const char* const kZielRe =
     "-0.74329189085243020293162432597251075717634855812077658183233045416092834725747859771865";
 const char* const kZielIm =
     "0.13124055230879760477084590658147814307711415115858400673133394264412244858044638287048";
+
+// Seahorse valley 2e-30 wide: a deep view at hand.
+const rechnen::tief::Tiefgrenzen kSeepferdchen{
+    "-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
+    "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"};
 
 class Tiefe : public Grundzustand {
  protected:
@@ -73,27 +79,8 @@ class Tiefe : public Grundzustand {
 
   // The pixel of the plane coordinate on an axis of the view in the render area.
   static int32_t Pixel(const char* koordinate, uint8_t achse) {
-    const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
-    const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
-    // Enough bits for every digit of the bounds.
-    const long bits = long(std::max(t.mag_min.size(), t.imag_min.size())) * 4 + 256;
-    Mpfr p(bits), min(bits), e_re(bits), e_im(bits), x(bits);
-    rechnen::tief::LiesZahl(p, koordinate);
-    rechnen::tief::LiesZahl(min, achse == 1 ? t.imag_min : t.mag_min);
-    rechnen::tief::LiesZahl(e_re, t.mag_max);
-    rechnen::tief::LiesZahl(x, t.mag_min);
-    mpfr_sub(*e_re, *e_re, *x, MPFR_RNDN);
-    mpfr_abs(*e_re, *e_re, MPFR_RNDN);
-    rechnen::tief::LiesZahl(e_im, t.imag_max);
-    rechnen::tief::LiesZahl(x, t.imag_min);
-    mpfr_sub(*e_im, *e_im, *x, MPFR_RNDN);
-    mpfr_abs(*e_im, *e_im, MPFR_RNDN);
-    const bool reell = mpfr_greater_p(*e_re, *e_im);
-    // (p - min) * N / E
-    mpfr_sub(*p, *p, *min, MPFR_RNDN);
-    mpfr_mul_si(*p, *p, reell ? W : H, MPFR_RNDN);
-    mpfr_div(*p, *p, reell ? *e_re : *e_im, MPFR_RNDN);
-    return int32_t(mpfr_get_si(*p, MPFR_RNDN));
+    return Zielpixel(spiralis->Tiefsicht(), koordinate, spiralis->RenderBreite(),
+                     spiralis->RenderHoehe(), achse);
   }
 
   // A drag from the point's pixel to `d` pixels down and to the right of it, and the
@@ -309,8 +296,7 @@ TEST_F(Tiefe, NewWorkAbandonsTheRenderInHand) {
                            {"-0.743291890852430202931624325972510757176348558120776581832330454",
                             "-0.743291890852430202931624325972510757176348558120776581832329454",
                             "0.1312405523087976047708459065814781430771141511585840067313339",
-                            "0.1312405523087976047708459065814781430771141511585840067313346"},
-                           0);
+                            "0.1312405523087976047708459065814781430771141511585840067313346"});
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(k);
     spiralis->VorBerechnen();
@@ -341,8 +327,7 @@ TEST_F(Tiefe, StatusBarShowsTheReferenceOrbitsProgress) {
   // Inside the main cardioid: the reference orbit never escapes and runs to the limit.
   rechnen::tief::SetzeTief(::Tiefe, Ansicht,
                            {"-0.10000000000000000000000000000001", "-0.09999999999999999999999999999999",
-                            "0.09999999999999999999999999999999", "0.10000000000000000000000000000001"},
-                           0);
+                            "0.09999999999999999999999999999999", "0.10000000000000000000000000000001"});
   for (const bool abbrechen : {true, false}) {
     SCOPED_TRACE(abbrechen ? "abandoned" : "to its end");
     ++Ansicht.iterationen;  // a view of its own, whose orbits are not made yet
@@ -363,10 +348,7 @@ TEST_F(Tiefe, StatusBarShowsTheReferenceOrbitsProgress) {
 TEST_F(Tiefe, CoarsePassesShowPixelsOfTheWholePicture) {
   Ansicht.iterationen = 3000;
   spiralis->Multipass1->trigger();
-  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
-                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
-                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
-                           0);
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
   std::vector<QImage> bilder;
   const auto verbindung = QObject::connect(spiralis, &TSpiralis::Durchgang, [&](int, int) {
     bilder.push_back(puffer.Bild().copy());
@@ -399,10 +381,7 @@ TEST_F(Tiefe, PreviewAndExportOfADeepView) {
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
   Ansicht.iterationen = 300;
-  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
-                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
-                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
-                           0);
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
   spiralis->VorBerechnen();
   WarteAufBild();
   spiralis->Rueckschau1->trigger();
@@ -476,10 +455,7 @@ TEST_F(Tiefe, KeysDuringADeepExportDoNothing) {
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
   Ansicht.iterationen = 3000;
-  rechnen::tief::SetzeTief(::Tiefe, Ansicht,
-                           {"-0.74329189085243020293162432597251", "-0.74329189085243020293162432597051",
-                            "0.13124055230879760477084590658147", "0.13124055230879760477084590658297"},
-                           0);
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
   const QString pfad = ordner.filePath("gross.bmp");
   int dialoge = 0;
   plattform::SetzeDateidialog([&](QWidget*, plattform::Speicherdialog& d) {

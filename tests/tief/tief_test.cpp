@@ -143,11 +143,8 @@ TEST(TiefeStrasse, SmoothCountsAndDistancesAreThe80BitRoads) {
     a.imag_j = f.imag_j;
     a.iterationen = f.limit;
     rechnen::tief::Tiefansicht t;
-    const auto text = [](long double v) {
-      char s[64];
-      std::snprintf(s, sizeof s, "%.25Lg", v);
-      return std::string(s);
-    };
+    // The 80-bit bounds exactly.
+    const auto text = rechnen::tief::ExakterText;
     t.mag_min = text(f.mag_min);
     t.mag_max = text(f.mag_max);
     t.imag_min = text(f.imag_min);
