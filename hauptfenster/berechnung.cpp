@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <mpfr.h>
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
 #include "bilddatei/bilddatei.h"
+#include "plattform/fehler.h"
 #include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
 #include "rechnen/berechnen.h"
@@ -93,6 +95,12 @@ void TSpiralis::ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe
 }
 
 void TSpiralis::StarteTief() {
+  // A Julia constant beyond the numbers has no decimal text: the walk's message for it.
+  if (Juliamenge1->isChecked())
+    for (const long double c : {Ansicht.mag_j, Ansicht.imag_j})
+      if (!std::isfinite(c))
+        throw plattform::Fehler(std::isnan(c) ? QStringLiteral("Invalid floating point operation")
+                                              : QStringLiteral("Floating point overflow"));
   Tiefauftrag a;
   a.ansicht = Tiefsicht();
   a.modus = Modus();

@@ -510,6 +510,25 @@ TEST_F(Tiefe, ASmallAreaDrawsADeepViewAsTheRendererDoes) {
   EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
 }
 
+// A Julia constant beyond the numbers (a right click on a view far out picks one) has no
+// text for the deep road: the walk's message for it, as in a view the walk draws.
+TEST_F(Tiefe, AJuliaConstantBeyondTheNumbersGivesTheWalksMessage) {
+  spiralis->Juliamenge1->trigger();
+  WarteAufBild();
+  Ansicht.iterationen = 50;
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
+  for (const auto& [c, meldung] : {std::pair{INFINITY, "Floating point overflow."},
+                                   std::pair{NAN, "Invalid floating point operation."}}) {
+    Ansicht.mag_j = c;
+    plattform::Sicher([] { spiralis->VorBerechnen(); });
+    EXPECT_EQ(fehler, std::vector<QString>{meldung});
+    EXPECT_FALSE(spiralis->Rechnet());
+    fehler.clear();
+  }
+  spiralis->Juliamenge1->trigger();
+  WarteAufBild();
+}
+
 // spiralis FILE with a place the walk cannot draw: the window opens in the deep state
 // at the file's exact bounds, and its picture is spiralis-render's.
 TEST_F(Tiefe, OpensADeepPlace) {
