@@ -50,6 +50,16 @@ void TSpiralis::SendToManuell() {
 
 rechnen::tief::Tiefansicht TSpiralis::Tiefsicht() const { return rechnen::tief::Tiefsicht(Tiefe, Ansicht); }
 
+rechnen::tief::Tiefansicht TSpiralis::ZeichenbareTiefsicht() const {
+  // A Julia constant beyond the numbers has no decimal text: the walk's message for it.
+  if (Juliamenge1->isChecked())
+    for (const long double c : {Ansicht.mag_j, Ansicht.imag_j})
+      if (!std::isfinite(c))
+        throw plattform::Fehler(std::isnan(c) ? QStringLiteral("Invalid floating point operation")
+                                              : QStringLiteral("Floating point overflow"));
+  return Tiefsicht();
+}
+
 bool TSpiralis::Rechnet() const { return Tief->Laeuft(); }
 
 bool TSpiralis::WalkLoestAuf() const {
@@ -95,14 +105,8 @@ void TSpiralis::ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe
 }
 
 void TSpiralis::StarteTief() {
-  // A Julia constant beyond the numbers has no decimal text: the walk's message for it.
-  if (Juliamenge1->isChecked())
-    for (const long double c : {Ansicht.mag_j, Ansicht.imag_j})
-      if (!std::isfinite(c))
-        throw plattform::Fehler(std::isnan(c) ? QStringLiteral("Invalid floating point operation")
-                                              : QStringLiteral("Floating point overflow"));
   Tiefauftrag a;
-  a.ansicht = Tiefsicht();
+  a.ansicht = ZeichenbareTiefsicht();
   a.modus = Modus();
   a.breite = RenderBreite();
   a.hoehe = RenderHoehe();
@@ -116,7 +120,7 @@ void TSpiralis::StarteTief() {
 void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format, int32_t breite,
                               int32_t hoehe) {
   const rechnen::Ansicht ansicht = Ansicht;
-  const rechnen::tief::Tiefansicht tief = Tiefsicht();
+  const rechnen::tief::Tiefansicht tief = ZeichenbareTiefsicht();
   const rechnen::Modus modus = Modus();
   // The picture layer writes it on a thread of its own; this one goes on answering.
   std::exception_ptr fehler;

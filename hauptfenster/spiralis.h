@@ -79,6 +79,9 @@ class TSpiralis : public QMainWindow {
   void SendToManuell();
   // The view as the deep road reads it: its exact bounds, Julia constant and limit.
   rechnen::tief::Tiefansicht Tiefsicht() const;
+  // The same for a picture of it; throws the walk's message (plattform::Fehler) where
+  // Julia mode's constant is beyond the numbers.
+  rechnen::tief::Tiefansicht ZeichenbareTiefsicht() const;
   // Whether a render of a deep view is under way.
   bool Rechnet() const;
   // Abandons a deep render under way.

@@ -55,7 +55,7 @@ void Trueckschau::VorschauAktualisieren() {
 
 void Trueckschau::VorschauTief() {
   Tiefauftrag a;
-  a.ansicht = spiralis->Tiefsicht();
+  a.ansicht = spiralis->ZeichenbareTiefsicht();
   a.modus = spiralis->Modus();
   a.breite = width();
   a.hoehe = height();

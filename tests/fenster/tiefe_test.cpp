@@ -511,20 +511,30 @@ TEST_F(Tiefe, ASmallAreaDrawsADeepViewAsTheRendererDoes) {
 }
 
 // A Julia constant beyond the numbers (a right click on a view far out picks one) has no
-// text for the deep road: the walk's message for it, as in a view the walk draws.
+// text for the deep road: the picture, the preview and the export give the walk's
+// message for it, as in a view the walk draws, and write nothing.
 TEST_F(Tiefe, AJuliaConstantBeyondTheNumbersGivesTheWalksMessage) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const std::string pfad = ordner.filePath("julia.bmp").toStdString();
   spiralis->Juliamenge1->trigger();
   WarteAufBild();
+  spiralis->Rueckschau1->trigger();
   Ansicht.iterationen = 50;
   rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
   for (const auto& [c, meldung] : {std::pair{INFINITY, "Floating point overflow."},
                                    std::pair{NAN, "Invalid floating point operation."}}) {
+    SCOPED_TRACE(meldung);
     Ansicht.mag_j = c;
     plattform::Sicher([] { spiralis->VorBerechnen(); });
-    EXPECT_EQ(fehler, std::vector<QString>{meldung});
+    plattform::Sicher([] { rueckschau->VorschauAktualisieren(); });
+    plattform::Sicher([&] { spiralis->SpeichereTief(pfad, bilddatei::Format::Bitmap, 20, 10); });
+    EXPECT_EQ(fehler, std::vector<QString>(3, QString(meldung)));
     EXPECT_FALSE(spiralis->Rechnet());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pfad)));
     fehler.clear();
   }
+  spiralis->Rueckschau1->trigger();
   spiralis->Juliamenge1->trigger();
   WarteAufBild();
 }
