@@ -138,6 +138,23 @@ long double NaechsteZahl(const std::string& text) {
 
 namespace {
 
+// Bits that read every digit of the view's bounds.
+long Textgenauigkeit(const Tiefansicht& a) {
+  long bits = 64;
+  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
+    bits = std::max<long>(bits, long(t->size()) * 4 + 64);
+  return bits;
+}
+
+// Whether the view has no extent on either axis, so that it has no scale: the 80-bit
+// mapping then puts every pixel on the axis's minimum.
+bool OhneAusdehnung(const Tiefansicht& a) {
+  const long bits = Textgenauigkeit(a);
+  Mpfr e_re(bits), e_im(bits);
+  Ausdehnungen(a, e_re, e_im);
+  return mpfr_zero_p(*e_re) && mpfr_zero_p(*e_im);
+}
+
 // ScreenToGaussGenau, where a picture without pixels on the deciding axis collapses onto
 // the axis's minimum, as the 80-bit mapping does.
 void Achsenpunkt(Mpfr& wert, const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
@@ -150,6 +167,16 @@ void Achsenpunkt(Mpfr& wert, const Tiefansicht& a, int32_t pixel, int32_t breite
 
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert) {
+  if (OhneAusdehnung(a)) {
+    // The minimum's own text, which holds its value exactly.
+    const std::string& minimum = achse == 1 ? a.imag_min : a.mag_min;
+    Mpfr wert(Textgenauigkeit(a));
+    LiesZahl(wert, minimum);
+    if (mpfr_zero_p(*wert)) return "0";
+    std::string text = Festkomma(minimum);
+    if (negiert) text = text.front() == '-' ? text.substr(1) : "-" + text;
+    return text;
+  }
   const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1));
   Mpfr wert(bits);
   Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
@@ -165,9 +192,7 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
 }
 
 bool ReellEntscheidet(const Tiefansicht& a) {
-  long bits = 64;
-  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
-    bits = std::max<long>(bits, long(t->size()) * 4 + 64);
+  const long bits = Textgenauigkeit(a);
   Mpfr e_re(bits), e_im(bits);
   Ausdehnungen(a, e_re, e_im);
   return mpfr_greater_p(*e_re, *e_im);
@@ -200,6 +225,7 @@ namespace rechnen::tief {
 
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse) {
+  if (OhneAusdehnung(a)) return NaechsteZahl(achse == 1 ? a.imag_min : a.mag_min);
   Mpfr wert(Zoomgenauigkeit(a, breite, hoehe));
   Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
   return wert.Lang();

@@ -50,8 +50,9 @@ long double NaechsteZahl(const std::string& text);
 
 // The plane coordinate of pixel coordinate `pixel` (a column for achse 0, a row for 1) of a
 // W x H picture of the view, negated where asked, as decimal text with the digits that
-// tell it from the pixel next to it. A picture without pixels maps every coordinate to
-// the axis's minimum, as the 80-bit mapping does.
+// tell it from the pixel next to it. A picture without pixels, or a view without an
+// extent on either axis, maps every coordinate to the axis's minimum, as the 80-bit
+// mapping does.
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert);
 
@@ -72,7 +73,8 @@ bool ReellEntscheidet(const Tiefansicht& a);
 namespace rechnen::tief {
 
 // The long double nearest to the plane coordinate of a pixel coordinate, as
-// ScreenToGaussGenau finds it; the minimum where the picture has no pixels.
+// ScreenToGaussGenau finds it; the minimum where the picture has no pixels or the view no
+// extent.
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse);
 

@@ -539,6 +539,30 @@ TEST_F(Tiefe, AJuliaConstantBeyondTheNumbersGivesTheWalksMessage) {
   WarteAufBild();
 }
 
+// A deep view typed without an extent (each bound equal to its pair) stays as it was
+// typed, as a view the walk draws would: its render gives the walk's message, and the
+// pointer's place and the Julia constant a right click picks are the axes' minima, as
+// the walk's mapping puts every pixel there.
+TEST_F(Tiefe, AViewWithoutAnExtentPutsEveryPixelOnTheMinima) {
+  Ansicht.iterationen = 50;
+  const std::string re = kSeepferdchen.mag_min, im = kSeepferdchen.imag_max;
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, {re, re, im, im});
+  plattform::Sicher([] { spiralis->VorBerechnen(); });
+  WarteAufBild();
+  EXPECT_EQ(fehler, std::vector<QString>{"Floating point division by zero."});
+  fehler.clear();
+  const auto zahl = [](std::string t) { return QString::fromStdString(t).replace('.', plattform::Dezimaltrenner()); };
+  for (const QPoint p : {QPoint(0, 0), QPoint(100, 70)}) {
+    plattform::Sicher([&] { spiralis->FormMouseMove({}, p.x(), p.y()); });
+    EXPECT_EQ(spiralis->StatusBar->Panels[0]->text(), zahl(re));
+    EXPECT_EQ(spiralis->StatusBar->Panels[1]->text(), zahl("-" + im));
+    plattform::Sicher([&] { spiralis->FormMouseDown(Qt::RightButton, {}, p.x(), p.y()); });
+    EXPECT_EQ(Ansicht.mag_j, Ansicht.mag_min);
+    EXPECT_EQ(Ansicht.imag_j, Ansicht.imag_min);
+  }
+  EXPECT_TRUE(fehler.empty()) << fehler.front().toStdString();
+}
+
 // spiralis FILE with a place the walk cannot draw: the window opens in the deep state
 // at the file's exact bounds, and its picture is spiralis-render's.
 TEST_F(Tiefe, OpensADeepPlace) {
