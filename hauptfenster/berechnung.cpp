@@ -9,7 +9,6 @@
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -93,12 +92,11 @@ void TSpiralis::Durchlauf(int32_t breite, int32_t hoehe) {
 }
 
 void TSpiralis::ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe) {
-  puffer.SetzeGroesse(breite, hoehe);
-  if (breite > 0 && hoehe > 0) {
-    if (const auto ziel = puffer.Zeilenspeicher())
-      for (int32_t y = 0; y < hoehe; ++y)
-        std::memcpy(ziel->speicher + y * ziel->schritt, bild.constScanLine(y),
-                    size_t(breite) * sizeof(uint32_t));
+  // A pass without pixels has a null image, and its size as the walk's pass leaves it.
+  if (bild.isNull()) {
+    puffer.SetzeGroesse(breite, hoehe);
+  } else {
+    puffer.Kopiere(bild);
     Flaeche->repaint();
   }
   emit Durchgang(breite, hoehe);
@@ -112,7 +110,6 @@ void TSpiralis::StarteTief() {
   a.hoehe = RenderHoehe();
   a.mehrfach = Multipass1->isChecked();
   a.zufall = Ansicht.zufall;
-  gehalten_.reset();
   Flaeche->setCursor(Qt::BusyCursor);
   Tief->Starte(a);
 }
@@ -146,7 +143,6 @@ void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format,
 void TSpiralis::VorBerechnen() {
   // Whatever a deep render was doing is no longer wanted.
   HalteTief();
-  gehalten_.reset();
   SendToManuell();
   if (Tiefe.an && !WalkLoestAuf()) {
     StarteTief();

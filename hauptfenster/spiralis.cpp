@@ -58,21 +58,21 @@ TSpiralis::TSpiralis() {
   Tief = new Tiefzeichner(this);
   Tief->Referenzstand = [this](int64_t fertig, int64_t gesamt) {
     Sicher([&] {
-    const int64_t prozent = gesamt > 0 ? fertig * 100 / gesamt : 100;
-    if (!fortschritt_gezeigt_) vor_fortschritt_ = StatusBar->Panels[0]->text();
-    StatusBar->Panels[0]->setText(QStringLiteral("Referenzbahn %1 %").arg(prozent));
-    fortschritt_gezeigt_ = true;
+      const int64_t prozent = gesamt > 0 ? fertig * 100 / gesamt : 100;
+      if (!fortschritt_gezeigt_) vor_fortschritt_ = StatusBar->Panels[0]->text();
+      StatusBar->Panels[0]->setText(QStringLiteral("Referenzbahn %1 %").arg(prozent));
+      fortschritt_gezeigt_ = true;
     });
   };
   Tief->Durchgang = [this](const QImage& bild, int32_t breite, int32_t hoehe) {
     Sicher([&] {
-    BeendeFortschritt();
-    // The outline of a rectangle being dragged lives on the screen over the picture;
-    // the pass waits for the drag to end.
-    if (Ansicht.ziehen)
-      gehalten_ = Gehalten{bild, breite, hoehe};
-    else
-      ZeigeDurchgang(bild, breite, hoehe);
+      BeendeFortschritt();
+      // The outline of a rectangle being dragged lives on the screen over the picture;
+      // the pass waits for the drag to end.
+      if (Ansicht.ziehen)
+        gehalten_ = Gehalten{bild, breite, hoehe};
+      else
+        ZeigeDurchgang(bild, breite, hoehe);
     });
   };
   Tief->Fertig = [this] { Flaeche->unsetCursor(); };

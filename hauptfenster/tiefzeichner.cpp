@@ -80,11 +80,7 @@ QString Meldung(std::exception_ptr e) {
 void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Referenz>& referenz,
                             const std::shared_ptr<Lauf>& lauf) {
   const int32_t W = a.breite, H = a.hoehe;
-  const auto melde = [&](QImage bild, int32_t w, int32_t h) {
-    Poste(lauf, [this, bild = std::move(bild), w, h] {
-      if (Durchgang) Durchgang(bild, w, h);
-    });
-  };
+  const auto melde = [&](QImage bild, int32_t w, int32_t h) { Melde(lauf, std::move(bild), w, h); };
   if (W <= 0 || H <= 0) {
     for (int32_t n = 10; n >= 1; --n) melde({}, W / n, H / n);
     return;
@@ -169,6 +165,12 @@ void Tiefzeichner::Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()
         if (!lauf->halt) was();
       },
       Qt::QueuedConnection);
+}
+
+void Tiefzeichner::Melde(const std::shared_ptr<Lauf>& lauf, QImage bild, int32_t breite, int32_t hoehe) {
+  Poste(lauf, [this, bild = std::move(bild), breite, hoehe] {
+    if (Durchgang) Durchgang(bild, breite, hoehe);
+  });
 }
 
 void Tiefzeichner::Beginne(std::function<void()> arbeit) {
@@ -268,14 +270,10 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
             });
           });
       Merke(a, referenz);
-      if (!a.mehrfach) {
-        QImage bild = Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt);
-        Poste(lauf, [this, bild = std::move(bild), w = a.breite, h = a.hoehe] {
-          if (Durchgang) Durchgang(bild, w, h);
-        });
-      } else {
+      if (a.mehrfach)
         Mehrfach(a, referenz, lauf);
-      }
+      else
+        Melde(lauf, Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt), a.breite, a.hoehe);
       Poste(lauf, [this, ende] {
         ende();
         if (Fertig) Fertig();
@@ -296,7 +294,7 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
 
 void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImage&)> fertig,
                             std::function<void(const QString&)> fehlschlag) {
-  if (vorschau_) vorschau_->halt = true;
+  HalteVorschau();
   auto lauf = std::make_shared<Lauf>();
   vorschau_ = lauf;
   std::shared_ptr<const Referenz> referenz = Gemerkt(a, false);

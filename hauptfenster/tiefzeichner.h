@@ -68,6 +68,8 @@ class Tiefzeichner : public QObject {
   struct Lauf;
   struct Kanal;
   void Poste(const std::shared_ptr<Lauf>& lauf, std::function<void()> was);
+  // A pass for the window's Durchgang.
+  void Melde(const std::shared_ptr<Lauf>& lauf, QImage bild, int32_t breite, int32_t hoehe);
   // Runs the work on a waiting thread, or on a new one.
   void Beginne(std::function<void()> arbeit);
   // The ten passes of a render, coarse to fine, each pixel of the picture counted once.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -51,16 +50,12 @@ int32_t Pixelzahl(int64_t v) {
 
 void TSpiralis::Strecke() {
   const int32_t W = RenderBreite(), H = RenderHoehe();
-  const plattform::Bitmap alt = puffer;
   QImage bild(W, H, QImage::Format_RGB32);
   {
     QPainter maler(&bild);
-    plattform::ZeichneGestreckt(maler, QRect(0, 0, W, H), alt);
+    plattform::ZeichneGestreckt(maler, QRect(0, 0, W, H), puffer);
   }
-  puffer.SetzeGroesse(W, H);
-  if (const auto ziel = puffer.Zeilenspeicher())
-    for (int32_t y = 0; y < H; ++y)
-      std::memcpy(ziel->speicher + y * ziel->schritt, bild.constScanLine(y), size_t(W) * sizeof(uint32_t));
+  puffer.Kopiere(bild);
 }
 
 void TSpiralis::ClipApfel(int32_t x, int32_t y) {

@@ -79,6 +79,14 @@ void Bitmap::SetzeGroesse(int32_t breite, int32_t hoehe) {
   hoehe_ = hoehe;
 }
 
+void Bitmap::Kopiere(const QImage& bild) {
+  SetzeGroesse(bild.width(), bild.height());
+  if (Leer()) return;
+  const QImage quelle = bild.format() == QImage::Format_RGB32 ? bild : bild.convertToFormat(QImage::Format_RGB32);
+  for (int32_t y = 0; y < hoehe_; ++y)
+    std::memcpy(bild_.scanLine(y), quelle.constScanLine(y), size_t(breite_) * sizeof(QRgb));
+}
+
 void ZeichneGestreckt(QPainter& painter, const QRect& ziel, const Bitmap& bitmap) {
   if (bitmap.Leer()) return;
   painter.save();

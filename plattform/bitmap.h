@@ -32,6 +32,8 @@ class Bitmap final : public rechnen::Bild {
   bool Leer() const { return breite_ <= 0 || hoehe_ <= 0; }
   // Null while the image is empty.
   const QImage& Bild() const { return bild_; }
+  // The size and the pixels of a picture (Format_RGB32; a null one empties the image).
+  void Kopiere(const QImage& bild);
 
  private:
   int32_t breite_ = 0;

@@ -20,7 +20,8 @@ inline constexpr long double GrosserRadius = 256;
 // Steps past radius 2 at most (z^2 needs three from 2 to 256).
 inline constexpr int NachlaufSchritte = 32;
 
-//
+inline constexpr double Ln2 = 0.69314718055994530942;
+
 // log2 of x > 0 to about 1e-9 from the exponent and the series of atanh on the
 // significand: the smooth count's outer logarithm, once for every pixel, at a fraction
 // of the library's cost, and the same bits on every machine.
@@ -40,7 +41,6 @@ inline double Log2Grob(double x) {
 // lies within about one of the count n at radius 2 (between n and n + 1 for z^2). grad
 // <= 1, betrag_log <= 0 or anything not finite gives n_gross.
 inline double GlatterWert(int32_t n_gross, double betrag_log, double grad) {
-  constexpr double Ln2 = 0.69314718055994530942;
   if (!(grad > 1) || !std::isfinite(grad) || !(betrag_log > 0) || !std::isfinite(betrag_log))
     return n_gross;
   const double wert = n_gross + 1 - Log2Grob(betrag_log / Ln2) / std::log2(grad);
@@ -164,7 +164,6 @@ template <Formel F, bool Julia>
     b = nb;
     ++k;
   }
-  constexpr double Ln2 = 0.69314718055994530942;
   const double log2_z = 0.5 * std::log2(b);  // log2 |z|, at least 1
   const double ln_z = log2_z * Ln2;
   if constexpr (potenz) {

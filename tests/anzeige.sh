@@ -1,6 +1,7 @@
 # What the scripts that drive the real program share: waiting for a condition with a
-# bound, and an X display of their own. Sourced; the caller defines fehler MESSAGE
-# (reports and ends the run) and kills "$xvfb" when it ends.
+# bound, a home folder and an X display of their own, the program's windows. Sourced;
+# the caller defines fehler MESSAGE (reports and ends the run) and keeps the program's
+# process number in $pid.
 
 # Runs the command until it succeeds, at most $1 seconds; fails when the time is up.
 bis() {
@@ -10,6 +11,21 @@ bis() {
     [ "$SECONDS" -lt "$ende" ] || return 1
     sleep 0.1 # polling interval, not a wait for a state
   done
+}
+
+# The program keeps no state between runs: it starts with a home folder of its own
+# ($heim). It, the file of the display number ($nummer), the program and Xvfb go when the
+# script ends.
+eigenes_heim() {
+  heim=$(mktemp -d)
+  nummer=$(mktemp)
+  xvfb=""
+  trap aufraeumen EXIT
+}
+aufraeumen() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$heim" "$nummer"
 }
 
 # Starts Xvfb, writing its display number to the file $1 and its messages to $2, and
@@ -34,6 +50,20 @@ starte_anzeige() {
 anzeige_bereit() {
   kill -0 "$xvfb" 2>/dev/null || fehler "Xvfb ended at its start: $(cat "$anzeige_log")"
   grep -q '^[0-9][0-9]*$' "$anzeige_nummer"
+}
+
+# The window has the keyboard focus: typed keys go to it.
+hat_fokus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# The visible windows titled "Spiralis", one "id width height x y" line each.
+fenster() {
+  local id geometrie
+  for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
+    # A window that went away since the search is left out.
+    geometrie=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometrie"
+    echo "$id $WIDTH $HEIGHT $X $Y"
+  done
 }
 
 # Whether the 500 x 500 render area on the screen, its top-left corner at ($3, $4),

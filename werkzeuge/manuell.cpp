@@ -111,15 +111,10 @@ void Twerte::okClick(QObject*) {
       exakt.erase(exakt.find_last_not_of(' ') + 1);
       if (!exakt.empty() && exakt.front() == '+') exakt.erase(0, 1);
     }
-    if (Tiefe.an) {
-      if (!dezimal)
-        throw plattform::Fehler(QString::fromStdString(rechnen::KeineGleitkommazahl(t.toStdString())));
-      wert = rechnen::tief::NaechsteZahl(exakt);
-      genau = exakt;
-    } else {
-      wert = plattform::StrToFloat(feld->text());
-      genau = exakt;
-    }
+    if (Tiefe.an && !dezimal)
+      throw plattform::Fehler(QString::fromStdString(rechnen::KeineGleitkommazahl(t.toStdString())));
+    wert = Tiefe.an ? rechnen::tief::NaechsteZahl(exakt) : plattform::StrToFloat(t);
+    genau = exakt;
   };
   grenze(mag_min, Ansicht.mag_min, Tiefe.an ? Tiefe.grenzen.mag_min : text.mag_min);
   grenze(mag_max, Ansicht.mag_max, Tiefe.an ? Tiefe.grenzen.mag_max : text.mag_max);

@@ -73,10 +73,7 @@ void Trueckschau::VorschauTief() {
         const int32_t Wr = bild.width(), Hr = bild.height();
         // A preview resized meanwhile has let go of that picture.
         if (Wr != width() || Hr != height()) return;
-        rueckpuffer = plattform::Bitmap(Wr, Hr);
-        for (int32_t y = 0; y < Hr; ++y)
-          for (int32_t x = 0; x < Wr; ++x)
-            rueckpuffer.SetzePixel(x, y, plattform::AusQRgb(bild.pixel(x, y)));
+        rueckpuffer.Kopiere(bild);
         rechnen::Umriss(ax, ay, hx, hy, Wr, Hr, [](int32_t x, int32_t y) {
           rueckpuffer.SetzePixel(x, y, 0xFFFFFF - rueckpuffer.Pixel(x, y));
         });

@@ -42,6 +42,31 @@ void Ausdehnungen(const Tiefansicht& a, Mpfr& e_re, Mpfr& e_im) {
   ausdehnung(e_im, a.imag_min, a.imag_max);
 }
 
+// Bits that read every digit of the view's bounds.
+long Textgenauigkeit(const Tiefansicht& a) {
+  long bits = 64;
+  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
+    bits = std::max<long>(bits, long(t->size()) * 4 + 64);
+  return bits;
+}
+
+// Whether the view has no extent on either axis, so that it has no scale: the 80-bit
+// mapping then puts every pixel on the axis's minimum.
+bool OhneAusdehnung(const Tiefansicht& a) {
+  const long bits = Textgenauigkeit(a);
+  Mpfr e_re(bits), e_im(bits);
+  Ausdehnungen(a, e_re, e_im);
+  return mpfr_zero_p(*e_re) && mpfr_zero_p(*e_im);
+}
+
+// ScreenToGaussGenau, where a picture without pixels on the deciding axis collapses onto
+// the axis's minimum, as the 80-bit mapping does.
+void Achsenpunkt(Mpfr& wert, const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
+                 uint8_t achse) {
+  if (breite > 0 && hoehe > 0) return ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
+  LiesZahl(wert, achse == 1 ? a.imag_min : a.mag_min);
+}
+
 }  // namespace
 
 void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int32_t breite,
@@ -78,10 +103,6 @@ Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, 
   v.imag_max = text(int64_t(anker_y) + halb_y, 1);
   return v;
 }
-
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
 
 std::string ExakterText(long double x) {
   if (x == 0) return "0";
@@ -135,35 +156,6 @@ long double NaechsteZahl(const std::string& text) {
   mpfr_subnormalize(*m, mpfr_check_range(*m, rundung, MPFR_RNDN), MPFR_RNDN);
   return m.Lang();
 }
-
-namespace {
-
-// Bits that read every digit of the view's bounds.
-long Textgenauigkeit(const Tiefansicht& a) {
-  long bits = 64;
-  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
-    bits = std::max<long>(bits, long(t->size()) * 4 + 64);
-  return bits;
-}
-
-// Whether the view has no extent on either axis, so that it has no scale: the 80-bit
-// mapping then puts every pixel on the axis's minimum.
-bool OhneAusdehnung(const Tiefansicht& a) {
-  const long bits = Textgenauigkeit(a);
-  Mpfr e_re(bits), e_im(bits);
-  Ausdehnungen(a, e_re, e_im);
-  return mpfr_zero_p(*e_re) && mpfr_zero_p(*e_im);
-}
-
-// ScreenToGaussGenau, where a picture without pixels on the deciding axis collapses onto
-// the axis's minimum, as the 80-bit mapping does.
-void Achsenpunkt(Mpfr& wert, const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
-                 uint8_t achse) {
-  if (breite > 0 && hoehe > 0) return ScreenToGaussGenau(wert, a, pixel, breite, hoehe, achse);
-  LiesZahl(wert, achse == 1 ? a.imag_min : a.mag_min);
-}
-
-}  // namespace
 
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert) {
@@ -219,10 +211,6 @@ int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int3
   return int32_t(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
-
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse) {
   if (OhneAusdehnung(a)) return NaechsteZahl(achse == 1 ? a.imag_min : a.mag_min);
@@ -230,10 +218,6 @@ long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, 
   Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
   return wert.Lang();
 }
-
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
 
 std::string Festkomma(const std::string& text) {
   const size_t e = text.find_first_of("eE");

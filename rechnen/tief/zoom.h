@@ -33,10 +33,6 @@ Tiefansicht Zoomansicht(const Tiefansicht& a, int32_t anker_x, int32_t anker_y, 
 // Decimal text of x that reads back to the same value at `bits`.
 std::string GenauerText(const Mpfr& x, long bits);
 
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
-
 // The exact decimal value of a long double, every digit of it, so that the text reads
 // back to the same number at every precision: the exact start of a view that leaves the
 // 80-bit numbers. "0" for zero; "inf", "-inf" and "nan", which no view reads, for the
@@ -68,19 +64,11 @@ int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int3
 // Whether the view's real extent is strictly the larger, so that it decides the scale.
 bool ReellEntscheidet(const Tiefansicht& a);
 
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
-
 // The long double nearest to the plane coordinate of a pixel coordinate, as
 // ScreenToGaussGenau finds it; the minimum where the picture has no pixels or the view no
 // extent.
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse);
-
-}  // namespace rechnen::tief
-
-namespace rechnen::tief {
 
 // The same decimal number in fixed notation where its exponent notation has a decimal
 // exponent from -5 to 15 ("-7.5e-01" gives "-0.75"), so that the text reads as it is

@@ -26,8 +26,8 @@ fehler() {
   exit 1
 }
 
-# bis (a bounded wait; there is nothing to block on for a window's pixels) and
-# starte_anzeige.
+# bis (a bounded wait; there is nothing to block on for a window's pixels), the home
+# folder, starte_anzeige, hat_fokus and fenster.
 source "$(dirname "$0")/../anzeige.sh"
 
 # Waits for one visible window whose title matches the pattern, other than those
@@ -47,36 +47,14 @@ titelfenster() {
   done
 }
 
-# The window has the keyboard focus: typed keys go to it.
-hat_fokus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-
-# The visible windows titled "Spiralis", one "id width height x y" line each.
-fenster() {
-  local id geometrie
-  for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
-    # A window that went away since the search is left out.
-    geometrie=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
-    eval "$geometrie"
-    echo "$id $WIDTH $HEIGHT $X $Y"
-  done
-}
-
 # The colour of a screen pixel as "r,g,b".
 farbe() {
   convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:
 }
 
-# The program keeps no state between runs: it starts with a home folder of its own,
-# which must look the same when it has ended, and it writes nothing but the picture.
-heim=$(mktemp -d)
-nummer=$(mktemp)
-xvfb=""
-aufraeumen() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$heim" "$nummer"
-}
-trap aufraeumen EXIT
+# The home folder must look the same when the program has ended: it writes nothing but
+# the picture.
+eigenes_heim
 mkdir -p "$heim/.config"
 echo "vorher" > "$heim/.config/zeuge"
 heim_vorher=$(cd "$heim" && find . -printf '%p %s %T@\n' | sort)

@@ -25,16 +25,7 @@ fehler() {
 }
 source "$(dirname "$0")/../anzeige.sh"
 
-heim=$(mktemp -d)
-nummer=$(mktemp)
-xvfb=""
-aufraeumen() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$heim" "$nummer"
-}
-trap aufraeumen EXIT
-
+eigenes_heim
 starte_anzeige "$nummer" "$ordner/xvfb.log"
 HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
   XDG_STATE_HOME= "$programm" &
@@ -43,20 +34,13 @@ pid=$!
 # The main window: 500 wide, titled "Spiralis", the info window gone.
 haupt=""
 hauptfenster() {
-  haupt=""
-  local id geometrie
-  for id in $(xdotool search --onlyvisible --name '^Spiralis$' 2>/dev/null); do
-    geometrie=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
-    eval "$geometrie"
-    [ "$WIDTH" -eq 500 ] && haupt="$id $WIDTH $HEIGHT $X $Y"
-  done
+  haupt=$(fenster | awk '$2 == 500' | tail -n 1)
   [ -n "$haupt" ]
 }
 bis 60 hauptfenster || fehler "no main window within 60 s"
 read -r id breite hoehe x y <<< "$haupt"
 unten=$((y + hoehe - 22))
 oben=$((unten - 500))
-hat_fokus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 eingabefenster() { eingabe=$(xdotool search --onlyvisible --name '^Manuelle Eingabe$' 2>/dev/null | head -1); [ -n "$eingabe" ]; }
 # The first picture: 0 + 0i stays, in Feuer's white.
 erstes_bild() {

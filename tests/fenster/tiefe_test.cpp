@@ -17,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +117,40 @@ class Tiefe : public Grundzustand {
     t.imag_max = text(werte->imag_max);
     t.iterationen = plattform::StrToInt(werte->iterationen->text());
     return t;
+  }
+
+  // "Bild speichern" as a user saves the view: the export window at breite x hoehe, the
+  // file dialog picking `pfad` and then running `im_dialog`. Gives the dialogs opened.
+  static int SpeichereUeberFenster(const QString& pfad, int32_t breite, int32_t hoehe,
+                                   const std::function<void()>& im_dialog = {}) {
+    int dialoge = 0;
+    plattform::SetzeDateidialog([&](QWidget*, plattform::Speicherdialog& d) {
+      ++dialoge;
+      d.FileName = pfad;
+      if (im_dialog) im_dialog();
+      return true;
+    });
+    ImModalfenster im_fenster([breite, hoehe](QWidget* modal) {
+      ASSERT_EQ(modal, groesse);
+      groesse->breite->setText(QString::number(breite));
+      groesse->hoehe->setText(QString::number(hoehe));
+      plattform::Sicher([] { groesse->okClick(groesse->ok); });
+    });
+    spiralis->Bildspeichern1->trigger();
+    plattform::SetzeDateidialog({});
+    return dialoge;
+  }
+
+  // The file at `pfad` against the picture layer's file of the view at that size, as
+  // spiralis-render writes it.
+  static void ErwarteWieRender(const QString& pfad, bilddatei::Format format, int32_t breite,
+                               int32_t hoehe) {
+    const QString erwartet = pfad + QStringLiteral(".erwartet");
+    bilddatei::SchreibeAnsicht(erwartet.toStdString(), format, Ansicht, spiralis->Tiefsicht(),
+                               spiralis->Modus(), breite, hoehe, bilddatei::Weg::Selbst);
+    QFile ist(pfad), soll(erwartet);
+    ASSERT_TRUE(ist.open(QIODevice::ReadOnly) && soll.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ist.readAll(), soll.readAll());
   }
 
   // The render area's picture against spiralis-render's picture of the view, drawn
@@ -426,27 +461,10 @@ TEST_F(Tiefe, PreviewAndExportOfADeepView) {
   for (const char* name : {"tief.bmp", "tief.jpg"}) {
     SCOPED_TRACE(name);
     const QString pfad = ordner.filePath(QString::fromUtf8(name));
-    plattform::SetzeDateidialog([pfad](QWidget*, plattform::Speicherdialog& d) {
-      d.FileName = pfad;
-      return true;
-    });
-    ImModalfenster im_fenster([](QWidget* modal) {
-      ASSERT_EQ(modal, groesse);
-      groesse->breite->setText("97");
-      groesse->hoehe->setText("61");
-      plattform::Sicher([] { groesse->okClick(groesse->ok); });
-    });
-    spiralis->Bildspeichern1->trigger();
+    EXPECT_EQ(SpeichereUeberFenster(pfad, 97, 61), 1);
     const bool bitmap = std::strstr(name, "bmp") != nullptr;
-    const std::string erwartet = ordner.filePath("erwartet").toStdString();
-    bilddatei::SchreibeAnsicht(erwartet, bitmap ? bilddatei::Format::Bitmap : bilddatei::Format::Jpeg,
-                               Ansicht, spiralis->Tiefsicht(), spiralis->Modus(), 97, 61,
-                               bilddatei::Weg::Selbst);
-    QFile ist(pfad), soll(QString::fromStdString(erwartet));
-    ASSERT_TRUE(ist.open(QIODevice::ReadOnly) && soll.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ist.readAll(), soll.readAll());
+    ErwarteWieRender(pfad, bitmap ? bilddatei::Format::Bitmap : bilddatei::Format::Jpeg, 97, 61);
   }
-  plattform::SetzeDateidialog({});
 }
 
 // While a deep view is written the export window waits: Enter and Escape start or end
@@ -457,34 +475,17 @@ TEST_F(Tiefe, KeysDuringADeepExportDoNothing) {
   Ansicht.iterationen = 3000;
   rechnen::tief::SetzeTief(::Tiefe, Ansicht, kSeepferdchen);
   const QString pfad = ordner.filePath("gross.bmp");
-  int dialoge = 0;
-  plattform::SetzeDateidialog([&](QWidget*, plattform::Speicherdialog& d) {
-    ++dialoge;
-    d.FileName = pfad;
-    // Keys for the window while the picture is being written.
+  // Keys for the window while the picture is being written.
+  const int dialoge = SpeichereUeberFenster(pfad, 900, 700, [] {
     for (int ms : {1, 5, 20})
       QTimer::singleShot(ms, [] {
         for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(groesse, k);
         groesse->close();
       });
-    return true;
   });
-  ImModalfenster im_fenster([](QWidget* modal) {
-    ASSERT_EQ(modal, groesse);
-    groesse->breite->setText("900");
-    groesse->hoehe->setText("700");
-    plattform::Sicher([] { groesse->okClick(groesse->ok); });
-  });
-  spiralis->Bildspeichern1->trigger();
-  plattform::SetzeDateidialog({});
   EXPECT_EQ(dialoge, 1);
   EXPECT_FALSE(groesse->isVisible());
-  const std::string erwartet = ordner.filePath("erwartet.bmp").toStdString();
-  bilddatei::SchreibeAnsicht(erwartet, bilddatei::Format::Bitmap, Ansicht, spiralis->Tiefsicht(),
-                             spiralis->Modus(), 900, 700, bilddatei::Weg::Selbst);
-  QFile ist(pfad), soll(QString::fromStdString(erwartet));
-  ASSERT_TRUE(ist.open(QIODevice::ReadOnly) && soll.open(QIODevice::ReadOnly));
-  EXPECT_EQ(ist.readAll(), soll.readAll());
+  ErwarteWieRender(pfad, bilddatei::Format::Bitmap, 900, 700);
 }
 
 // A deep view in a render area small enough for the walk to give every column and row a
