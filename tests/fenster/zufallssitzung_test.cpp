@@ -1020,7 +1020,12 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     erlaubt.clear();
     const auto start = Uhr::now();
     art.clear();
+    const bool timer_lief = spiralis->Timer->isActive();
     Ereignis();
+    // The real timer may tick in any event that lets the event loop run (a wait for a
+    // deep render, a modal window) once a loaded machine has spent its 500 ms: its
+    // render may then fail where the view is at the ends of the range.
+    if (timer_lief && !spiralis->Timer->isActive() && Grenzwertig(Ansicht)) ErlaubeRechenfehler();
     // A deep render runs off the window's thread: mostly it is let finish, sometimes
     // the next event comes first and abandons it.
     // (The chance is drawn whatever the render's pace, so that a seed replays.)
