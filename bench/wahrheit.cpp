@@ -116,6 +116,35 @@ void PruefeGroesse(int32_t breite, int32_t hoehe) {
                  " ist negativ");
 }
 
+// Whether the real extent is strictly the larger, decided on the bounds' decimal values:
+// two extents that differ, differ by at least 10^tief of the lowest digit any bound has,
+// and read at bits that hold every digit position down to below that, the rounding
+// errors stay far below half of it. Equal decimal extents tie, whatever their bits.
+bool ReellGroesser(const Dezimal (&d)[4]) {
+  long hoch = std::numeric_limits<long>::min(), tief = std::numeric_limits<long>::max();
+  for (const Dezimal& z : d) {
+    if (z.null) continue;
+    hoch = std::max(hoch, z.hoch);
+    tief = std::min(tief, z.tief);
+  }
+  if (hoch < tief) return false;  // every bound 0: no extent at all
+  const long bits = static_cast<long>(std::ceil((hoch - tief + 2) * 3.3219281)) + 64;
+  PruefeBits(bits);
+  Zahl w[4] = {Zahl(bits), Zahl(bits), Zahl(bits), Zahl(bits)};
+  for (int k = 0; k < 4; ++k) mpfr_set_str(w[k], d[k].text.c_str(), 10, MPFR_RNDN);
+  Zahl e_re(bits), e_im(bits), halbe(bits);
+  mpfr_sub(e_re, w[1], w[0], MPFR_RNDN);
+  mpfr_abs(e_re, e_re, MPFR_RNDN);
+  mpfr_sub(e_im, w[3], w[2], MPFR_RNDN);
+  mpfr_abs(e_im, e_im, MPFR_RNDN);
+  mpfr_sub(e_re, e_re, e_im, MPFR_RNDN);
+  // Half a unit of the lowest digit: 10^tief / 2.
+  mpfr_set_ui(halbe, 10, MPFR_RNDN);
+  mpfr_pow_si(halbe, halbe, tief, MPFR_RNDN);
+  mpfr_div_2ui(halbe, halbe, 1, MPFR_RNDN);
+  return mpfr_greater_p(e_re, halbe);
+}
+
 // The four bounds read at `bits`, and the scale M from them; Fehler when the deciding
 // axis has no extent at that precision.
 void LiesRahmen(const Tiefansicht& a, int32_t breite, int32_t hoehe, long bits, mpfr_t mag_min,
@@ -132,7 +161,7 @@ void LiesRahmen(const Tiefansicht& a, int32_t breite, int32_t hoehe, long bits, 
   mpfr_sub(e_im, imag_max, imag_min, MPFR_RNDN);
   mpfr_abs(e_im, e_im, MPFR_RNDN);
   // As the walk's scale: the strictly larger extent decides, on a tie the height.
-  if (mpfr_greater_p(e_re, e_im))
+  if (ReellGroesser(d))
     mpfr_si_div(m, breite, e_re, MPFR_RNDN);
   else
     mpfr_si_div(m, hoehe, e_im, MPFR_RNDN);

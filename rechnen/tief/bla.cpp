@@ -76,14 +76,26 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     b.br = Von<T>(1);
     b.r = Max0(T(Von<T>(epsilon * std::hypot(grad * pr, grad * pi) / (grad - 1)) - dc_max));
   }
+  // A stretch skips the escape tests of the values it passes over: none may pass over an
+  // index where a difference inside the single step's radius (|Re d| + |Im d| < r, so
+  // |d| < r) could put z on or outside the circle, |Z| + r >= 2 (taken with r twice).
+  std::vector<char> am_kreis(static_cast<size_t>(anzahl));
+  for (int64_t j = 0; j < anzahl; ++j)
+    am_kreis[size_t(j)] =
+        std::hypot(bahn.re[size_t(j) + 1], bahn.im[size_t(j) + 1]) + 2 * Lang(einzeln[size_t(j)].r) >= 2;
   ebenen_.push_back(std::move(einzeln));
-  while (ebenen_.back().size() >= 2) {
+  for (int l = 0; ebenen_.back().size() >= 2; ++l) {
     const std::vector<Bla<T>>& unten = ebenen_.back();
     const int64_t paare = int64_t(unten.size() / 2);
     std::vector<Bla<T>> oben(static_cast<size_t>(paare));
 #pragma omp parallel for schedule(static) num_threads(Kerne()) if (paare > 4096)
-    for (int64_t j = 0; j < paare; ++j)
-      oben[size_t(j)] = Verbinde(unten[size_t(2 * j)], unten[size_t(2 * j + 1)], dc_max);
+    for (int64_t j = 0; j < paare; ++j) {
+      Bla<T>& v = oben[size_t(j)];
+      v = Verbinde(unten[size_t(2 * j)], unten[size_t(2 * j + 1)], dc_max);
+      // The second part starts at the single step (2j + 1) 2^l: its value is passed over.
+      // (Where a part passes over such a value itself, its radius is 0 and so is this.)
+      if (am_kreis[size_t((2 * j + 1) << l)]) v.r = T();
+    }
     ebenen_.push_back(std::move(oben));
   }
 }

@@ -76,7 +76,15 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     mpfr_sqr(*yy, *y, MPFR_RNDN);
     mpfr_add(*nx, *xx, *yy, MPFR_RNDN);
     mpfr_sub_ui(*ny, *nx, 4, MPFR_RNDN);
-    b.rest.push_back(ny.Lang());
+    // Below 2^-16300 the 80-bit value loses digits and then its whole value.
+    if (!mpfr_zero_p(*ny) && mpfr_get_exp(*ny) < -16300) {
+      long e = 0;
+      const long double m = mpfr_get_ld_2exp(&e, *ny, MPFR_RNDN);
+      b.rest_klein.emplace_back(b.rest.size(), Weit(m, e));
+      b.rest.push_back(0);
+    } else {
+      b.rest.push_back(ny.Lang());
+    }
     if (mpfr_cmp_ui(*nx, 4) >= 0) {
       b.entkommen = true;
       break;
@@ -124,6 +132,13 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     if (melden && (n & 4095) == 4095) melden(n + 1);
   }
   return b;
+}
+
+Weit Bahn::RestWeit(size_t n) const {
+  if (rest[n] != 0 || rest_klein.empty()) return Weit(rest[n]);
+  const auto it = std::lower_bound(rest_klein.begin(), rest_klein.end(), n,
+                                   [](const std::pair<size_t, Weit>& e, size_t k) { return e.first < k; });
+  return it != rest_klein.end() && it->first == n ? it->second : Weit();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "mpfr_zahl.h"
 #include "rechnen/modus.h"
+#include "weit.h"
 
 namespace rechnen::tief {
 
@@ -26,11 +27,16 @@ struct Bahn {
   // |z_n|^2 - 4 exact to 64 bits, for pixels whose own |z|^2 lies too close to 4 for the
   // rounded sum of orbit value and difference to tell.
   std::vector<long double> rest;
+  // The values of |z_n|^2 - 4 below the 80-bit exponent range (near the tip and the
+  // circle of the deepest views), by index, in the wide type: `rest` holds 0 there.
+  std::vector<std::pair<size_t, Weit>> rest_klein;
   // For sin and cos: sin z_n and cos z_n, which each step of a difference needs.
   std::vector<long double> sin_re, sin_im, cos_re, cos_im;
   // For sin: z_n - p for each critical point p, exact to 64 bits however close they lie.
   std::vector<long double> ab_re[2], ab_im[2];
   size_t Laenge() const { return re.size(); }
+  // |z_n|^2 - 4 in the wide type, at every size.
+  Weit RestWeit(size_t n) const;
   bool entkommen = false;  // the last value lies on or outside the circle
   // The orbit of a nucleus of period Laenge() - 1, kept for one period: its last value
   // is 0 to the orbit's precision, where it starts over.

@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "bla.h"
+#include "massstab.h"
 #include "mpfr_zahl.h"
 #include "referenz.h"
 #include "rechnen/fehler.h"
@@ -264,6 +265,13 @@ inline void UeberspringeAbleitung(const Bla<T>& x, T& dr, T& di, T ds, bool juli
 // Returned by LaufDoppel when the pixel's next step is a plain one (see there).
 constexpr int32_t Schlicht = -3;
 
+// Returned by LaufDoppel for a pixel handed over from a road of smaller differences
+// whose difference (or z at a rebase) shrinks below 2^-910 again: it goes back there.
+// Below that a double would soon drop the digits of dc (a subnormal, or nothing, at the
+// depths of those roads) and of the products that a difference that small makes.
+constexpr int32_t Zurueck = -4;
+constexpr double Rueckgrenze = 0x1p-910;
+
 // One plain step of a difference on the double road, d' = f(Z + d) - f(Z) + dc: written
 // once for a double and for a vector of them, so that both take the same roundings.
 template <Formel F, class V>
@@ -308,9 +316,11 @@ constexpr double Kreisfenster = 0x1p-30;
 // stops instead, returning Schlicht, before an iteration that is a plain step (not on or
 // outside the circle, below the limit, no rebase, no end of the orbit, no stretch to
 // skip) after at least one that was not: the vectors over pixels take those.
+// With `zurueck` (a pixel handed over), it returns Zurueck instead, with `s` where the
+// pixel stood before the step that would have taken it below Rueckgrenze.
 template <Formel F, bool A = false>
 int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit, StandDoppel& s,
-                   bool bis_schlicht) {
+                   bool bis_schlicht, bool zurueck = false) {
   static_assert(Polynom(F));
   const Bahn* const k0 = b.kritisch[0].get();
   const Bahn* o = s.o;
@@ -360,6 +370,10 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
       // nucleus's orbit, whose last value is 0): z itself is the difference from the
       // critical orbit's start.
       // So does a difference that would come near the doubles' smallest normal numbers.
+      if (zurueck && gz < Rueckgrenze && !(gz < Ausloeschung * gd && !(ende && o->periodisch))) {
+        s = {dr, di, dcr, dci, o, n, i, ddr, ddi, ds};
+        return Zurueck;
+      }
       if ((gz < Ausloeschung * gd && !(ende && o->periodisch)) || gz < 0x1p-1018) return Genauer;
       o = k0;
       zr_n = o->re_d.data();
@@ -373,11 +387,18 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
     } else if (ende) {
       return Verloren;
     }
+    // Where the step ends below Rueckgrenze, the pixel goes back from where it stood.
+    const StandDoppel vorher{dr, di, dcr, dci, o, n, i, ddr, ddi, ds};
+    const auto klein = [&] { return zurueck && std::fabs(dr) + std::fabs(di) < Rueckgrenze; };
     if (tafel) {
       int64_t k = 0;
       if (const Bla<double>* x = tafel->Suche(n, std::fabs(dr) + std::fabs(di), int64_t(limit) - i, k)) {
         if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, false);
         Ueberspringe(*x, dr, di, dcr, dci);
+        if (klein()) {
+          s = vorher;
+          return Zurueck;
+        }
         n += size_t(k);
         i += int32_t(k - 1);
         ereignis = true;
@@ -386,6 +407,10 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
     }
     if constexpr (A) AbleitungDoppel<F, double>(zr, zi, ddr, ddi, ds);
     SchrittDoppel<F>(zr_n[n], zi_n[n], dr, di, dcr, dci);
+    if (klein()) {
+      s = vorher;
+      return Zurueck;
+    }
     ++n;
   }
 }
@@ -394,14 +419,19 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
 // a road of smaller differences once its difference has grown into the doubles' range.
 // With `aus` (values asked for), the derivative starts at (ddr, ddi) and z and the
 // derivative where the orbit leaves the circle go there.
+// With `zurueck` (a pixel handed over), a Zurueck leaves where it stood there.
 template <Formel F, bool A = false>
 int32_t ZaehleDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit, double dr,
                      double di, double dcr, double dci, const Bahn* start = nullptr,
                      size_t n0 = 0, int32_t i0 = 0, Austritt* aus = nullptr, double ddr = 0,
-                     double ddi = 0, double ds = 0) {
+                     double ddi = 0, double ds = 0, StandDoppel* zurueck = nullptr) {
   StandDoppel s{dr, di, dcr, dci, start ? start : b.ab_kritisch ? b.kritisch[0].get() : &b.haupt,
                 start ? n0 : b.ab_kritisch ? 1 : 0, i0, ddr, ddi, ds};
-  const int32_t r = LaufDoppel<F, A>(b, bla, limit, s, false);
+  const int32_t r = LaufDoppel<F, A>(b, bla, limit, s, false, zurueck != nullptr);
+  if (r == Zurueck) {
+    *zurueck = s;
+    return r;
+  }
   if constexpr (A) *aus = {s.zr, s.zi, s.ddr, s.ddi};
   return r;
 }
@@ -440,10 +470,24 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
   T ddr = ds, ddi{};
   for (int32_t i = 0;; ++i) {
     if constexpr (Polynom(F) && !std::is_same_v<T, double>) {
-      if (doppel && UeberDoppelgrenze(dr, di))
-        return ZaehleDoppel<F, A>(b, doppel, limit, double(Lang(dr)), double(Lang(di)),
-                                  double(Lang(dcr)), double(Lang(dci)), o, n, i, aus,
-                                  double(Lang(ddr)), double(Lang(ddi)), double(Lang(ds)));
+      if (doppel && UeberDoppelgrenze(dr, di)) {
+        StandDoppel st;
+        const int32_t r = ZaehleDoppel<F, A>(b, doppel, limit, double(Lang(dr)), double(Lang(di)),
+                                             double(Lang(dcr)), double(Lang(dci)), o, n, i, aus,
+                                             double(Lang(ddr)), double(Lang(ddi)),
+                                             double(Lang(ds)), &st);
+        if (r != Zurueck) return r;
+        // Back with its difference (a double: every digit kept) where it shrank.
+        o = st.o;
+        n = st.n;
+        i = st.i;
+        dr = Von<T>(st.dr);
+        di = Von<T>(st.di);
+        if constexpr (A) {
+          ddr = Von<T>(st.ddr);
+          ddi = Von<T>(st.ddi);
+        }
+      }
     }
     const long double zr = o->re[n] + Lang(dr), zi = o->im[n] + Lang(di);
     const long double betrag_z = zr * zr + zi * zi;
@@ -456,7 +500,12 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
     } else {
       // On the circle to the last bits of the sum: |Z + d|^2 - 4 = (|Z|^2 - 4) + 2 Re(conj(Z) d)
       // + |d|^2, each part exact to the difference's own digits.
-      const T rest = Von<T>(o->rest[n]) + (Von<T>(2 * o->re[n]) * dr + Von<T>(2 * o->im[n]) * di) +
+      T rest0;
+      if constexpr (std::is_same_v<T, Weit>)
+        rest0 = o->RestWeit(n);
+      else
+        rest0 = o->rest[n];
+      const T rest = rest0 + (Von<T>(2 * o->re[n]) * dr + Von<T>(2 * o->im[n]) * di) +
                      (dr * dr + di * di);
       if (NichtNegativ(rest)) return raus();
     }
@@ -533,62 +582,7 @@ void MitFormel(Formel f, Fn&& fn) {
   }
 }
 
-constexpr long GrundBits = 256;
-
-// The extents and the scale M at `bits`; Fehler for a view without extent.
-struct Massstab {
-  explicit Massstab(long bits) : m(bits), re(bits), im(bits) {}
-  Mpfr m, re, im;
-  bool reell = true;  // the real extent decides
-};
-
-Massstab BerechneMassstab(const Tiefansicht& a, int32_t breite, int32_t hoehe, long bits) {
-  Massstab s(bits);
-  Mpfr x(bits), y(bits);
-  LiesZahl(x, a.mag_max);
-  LiesZahl(y, a.mag_min);
-  mpfr_sub(*s.re, *x, *y, MPFR_RNDN);
-  mpfr_abs(*s.re, *s.re, MPFR_RNDN);
-  LiesZahl(x, a.imag_max);
-  LiesZahl(y, a.imag_min);
-  mpfr_sub(*s.im, *x, *y, MPFR_RNDN);
-  mpfr_abs(*s.im, *s.im, MPFR_RNDN);
-  s.reell = mpfr_greater_p(*s.re, *s.im);
-  if (mpfr_zero_p(s.reell ? *s.re : *s.im)) throw Fehler("Floating point division by zero");
-  mpfr_ui_div(*s.m, uint32_t(s.reell ? breite : hoehe), s.reell ? *s.re : *s.im, MPFR_RNDN);
-  return s;
-}
-
-// The bits that hold the text's digits: a long bound must be read whole for its extent.
-long TextBits(const std::string& text) {
-  long ziffern = 0;
-  for (const char c : text) {
-    if (c == 'e' || c == 'E') break;
-    ziffern += c >= '0' && c <= '9';
-  }
-  return long(double(ziffern) * 3.33) + 64;
-}
-
 }  // namespace
-
-long Genauigkeit(const Tiefansicht& a, int32_t breite, int32_t hoehe) {
-  mpfr_set_emin(mpfr_get_emin_min());
-  mpfr_set_emax(mpfr_get_emax_max());
-  long bits = GrundBits;
-  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
-    bits = std::max(bits, TextBits(*t));
-  const Massstab s = BerechneMassstab(a, breite, hoehe, bits);
-  // log2 of M times the largest coordinate (at least 2).
-  Mpfr groesste(bits), x(bits);
-  mpfr_set_ui(*groesste, 2, MPFR_RNDN);
-  for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max}) {
-    LiesZahl(x, *t);
-    mpfr_abs(*x, *x, MPFR_RNDN);
-    mpfr_max(*groesste, *groesste, *x, MPFR_RNDN);
-  }
-  const long e = mpfr_get_exp(*s.m) + mpfr_get_exp(*groesste);
-  return std::max<long>(e, 0) + 64;
-}
 
 namespace {
 
@@ -717,15 +711,8 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
 
   const Massstab s = BerechneMassstab(a, std::max(breite, 1), std::max(hoehe, 1), bits);
   // The reference: the point of the middle pixel, until a nucleus takes its place.
-  Mpfr t(bits);
-  d.re = Mpfr(bits);
-  d.im = Mpfr(bits);
-  LiesZahl(d.re, a.mag_min);
-  mpfr_ui_div(*t, uint32_t(std::max(breite, 1) / 2), *s.m, MPFR_RNDN);
-  mpfr_add(*d.re, *d.re, *t, MPFR_RNDN);
-  LiesZahl(d.im, a.imag_min);
-  mpfr_ui_div(*t, uint32_t(std::max(hoehe, 1) / 2), *s.m, MPFR_RNDN);
-  mpfr_add(*d.im, *d.im, *t, MPFR_RNDN);
+  s.Koordinate(true, std::max(breite, 1) / 2, d.re);
+  s.Koordinate(false, std::max(hoehe, 1) / 2, d.im);
 
   d.c_re = Mpfr(bits);
   d.c_im = Mpfr(bits);
@@ -1108,11 +1095,9 @@ struct Tiefraster::Zustand {
     if (bedarf > frei)
       throw Fehler("A further reference orbit needs " + std::to_string(bedarf >> 20) +
                    " MB, more than the " + std::to_string(frei >> 20) + " MB available");
-    Mpfr re(bits), im(bits), t(bits);
-    mpfr_ui_div(*t, uint32_t(s), *massstab->m, MPFR_RNDN);
-    mpfr_add(*re, *mag_min, *t, MPFR_RNDN);
-    mpfr_ui_div(*t, uint32_t(z), *massstab->m, MPFR_RNDN);
-    mpfr_add(*im, *imag_min, *t, MPFR_RNDN);
+    Mpfr re(bits), im(bits);
+    massstab->Koordinate(true, s, re);
+    massstab->Koordinate(false, z, im);
     const Referenz::Daten& r = referenz->Inhalt();
     if (nur_haupt) {
       Bahnen b;
@@ -1361,20 +1346,20 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
                                                                          : Zahlart::lang;
   Mpfr schritt(bits);
   mpfr_ui_div(*schritt, 1, *s.m, MPFR_RNDN);
-  // Pixel j of an axis lies at min + j / M; its difference from the reference point.
-  const auto differenz = [&]<class T>(const Mpfr& anfang, const Mpfr& ref, std::vector<T>& v,
+  // Pixel j of an axis lies at min + j / M; its difference from the reference point (to
+  // 64 more bits: the two are close, and the difference is then nearly always exact).
+  const auto differenz = [&]<class T>(bool reell, const Mpfr& ref, std::vector<T>& v,
                                       int32_t anzahl) {
-    Mpfr d(bits);
+    Mpfr x(bits), d(bits + 64);
     for (int32_t j = 0; j < anzahl; ++j) {
-      mpfr_ui_div(*d, uint32_t(j), *s.m, MPFR_RNDN);
-      mpfr_add(*d, *d, *anfang, MPFR_RNDN);
-      mpfr_sub(*d, *d, *ref, MPFR_RNDN);
+      s.Koordinate(reell, j, x);
+      mpfr_sub(*d, *x, *ref, MPFR_RNDN);
       v.push_back(AusMpfr<T>(d));
     }
   };
   const auto bereite = [&]<class T>(Differenzen<T>& d) {
-    differenz(z.mag_min, r.re, d.x, breite);
-    differenz(z.imag_min, r.im, d.y, hoehe);
+    differenz(true, r.re, d.x, breite);
+    differenz(false, r.im, d.y, hoehe);
     d.schritt = AusMpfr<T>(schritt);
     // The differences of the polynomial formulas skip the stretches where they move
     // linearly.
@@ -1387,8 +1372,8 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
     case Zahlart::doppel:
       bereite(z.doppel);
       // The 80-bit places of the pixels, for those the double road hands over.
-      differenz(z.mag_min, r.re, z.lang.x, breite);
-      differenz(z.imag_min, r.im, z.lang.y, hoehe);
+      differenz(true, r.re, z.lang.x, breite);
+      differenz(false, r.im, z.lang.y, hoehe);
       z.lang.schritt = AusMpfr<long double>(schritt);
       z.lang_dc_max = m.julia ? 0 : GroesstesDc(z.lang);
       if (z.doppel.bla) {

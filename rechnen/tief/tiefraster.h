@@ -11,6 +11,7 @@
 #include "rechnen/bild.h"
 #include "rechnen/modus.h"
 #include "rechnen/pixelwert.h"
+#include "massstab.h"
 #include "tiefansicht.h"
 
 namespace rechnen::tief {
@@ -96,10 +97,5 @@ class Tiefraster {
   struct Zustand;
   std::unique_ptr<Zustand> z_;
 };
-
-// The precision a view of this size needs: the bits that hold its largest coordinate
-// (at least 2) at the pixel spacing, plus 64. Throws as the constructor does for a view
-// without extent.
-long Genauigkeit(const Tiefansicht& a, int32_t breite, int32_t hoehe);
 
 }  // namespace rechnen::tief

@@ -77,7 +77,7 @@ void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int
   Mpfr x(bits), e_re(bits), e_im(bits), q(bits);
   Ausdehnungen(a, e_re, e_im);
   // pixel / M = pixel * E / N on the deciding axis.
-  const bool reell = mpfr_greater_p(*e_re, *e_im);
+  const bool reell = ReellEntscheidetGenau(a);
   const int32_t n = reell ? breite : hoehe;
   const Mpfr& e = reell ? e_re : e_im;
   if (n <= 0 || mpfr_zero_p(*e)) throw Fehler("Floating point division by zero");
@@ -183,12 +183,7 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
   return Festkomma(text);
 }
 
-bool ReellEntscheidet(const Tiefansicht& a) {
-  const long bits = Textgenauigkeit(a);
-  Mpfr e_re(bits), e_im(bits);
-  Ausdehnungen(a, e_re, e_im);
-  return mpfr_greater_p(*e_re, *e_im);
-}
+bool ReellEntscheidet(const Tiefansicht& a) { return ReellEntscheidetGenau(a); }
 
 int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                   int32_t ziel_breite, int32_t ziel_hoehe) {

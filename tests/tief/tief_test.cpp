@@ -14,6 +14,7 @@
 
 #include "rechnen/raster.h"
 #include "rechnen/tief/bla.h"
+#include "rechnen/tief/massstab.h"
 #include "rechnen/tief/referenz.h"
 #include "rechnen/tief/tiefraster.h"
 #include "rechnen/tief/weit.h"
@@ -600,7 +601,140 @@ TEST(Blatafel, AStretchLandsWhereItsStepsLand) {
   EXPECT_EQ(tafel.Suche(1, 1e-3L, 256, schritte), nullptr);
 }
 
+// No stretch passes over a value near the circle: a pixel that escapes there, however
+// small its difference, must be tested there. The orbit of c = 1 - 5e-16 runs 0, c,
+// 2 - 1.5e-15, then escapes; a pixel 1e-15 to its right escapes a step before it, at 2.
+TEST(Blatafel, NoStretchPassesOverTheCircle) {
+  using namespace rechnen::tief;
+  const struct {
+    const char* was;
+    double cr;
+    bool entkommt_bei_2;  // whether the pixel 1e-15 to the right escapes at index 2
+  } faelle[] = {{"c = 0.249, bounded", 0.249, false},
+                {"c = 0.4999, escapes late", 0.4999, false},
+                {"c = 1 - 5e-16: z_2 = 2 - 1.5e-15", 1 - 5e-16, true}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    Bahn bahn;
+    long double zr = 0;
+    for (int n = 0; n < 64; ++n) {
+      bahn.re.push_back(zr);
+      bahn.im.push_back(0);
+      if (zr * zr >= 4) break;
+      zr = zr * zr + f.cr;
+    }
+    const double d1 = 1e-15;
+    const long double z2 = bahn.re[2] + 2 * bahn.re[1] * d1 + d1;  // d_2 = 2 Z_1 d_1 + dc
+    ASSERT_EQ(z2 >= 2, f.entkommt_bei_2);
+    const Blatafel<double> tafel(bahn, 2, 0.0, 0x1p-48);
+    int64_t schritte = 0;
+    const Bla<double>* x = tafel.Suche(1, d1, 256, schritte);
+    ASSERT_NE(x, nullptr) << "the single step holds";
+    if (f.entkommt_bei_2)
+      EXPECT_EQ(schritte, 1);
+    else
+      EXPECT_GE(schritte, 2);
+  }
+}
+
+// |z|^2 - 4 of the orbit at the tip, far below the 80-bit range, keeps its value in the
+// wide type.
+TEST(Bahn, RestsBelowThe80BitRange) {
+  using namespace rechnen::tief;
+  const long bits = 17000;
+  Mpfr c_re(bits, "-1.9999999999999999999999999999e0"), c_im(bits, "0"), t(bits, "1e-5000");
+  mpfr_sub(*c_re, *c_re, *c_re, MPFR_RNDN);
+  mpfr_set_si(*c_re, -2, MPFR_RNDN);
+  mpfr_add(*c_re, *c_re, *t, MPFR_RNDN);  // c = -2 + 1e-5000
+  Mpfr null_re(bits), null_im(bits);
+  mpfr_set_zero(*null_re, 1);
+  mpfr_set_zero(*null_im, 1);
+  const Bahn b = BerechneBahn(rechnen::Formel::hoch2, null_re, null_im, c_re, c_im, 10, bits);
+  ASSERT_GE(b.Laenge(), 3u);
+  // z_1 = c: |c|^2 - 4 = -4e-5000 (to the first order).
+  const Weit r = b.RestWeit(1);
+  ASSERT_FALSE(r.IstNull());
+  EXPECT_LT(r.Mantisse(), 0);
+  // 4e-5000 = 2^e m with m in [0.5, 1): e = floor(log2(4e-5000)) + 1.
+  EXPECT_EQ(r.Exponent(), int64_t(std::floor(std::log2(4.0) - 5000 * std::log2(10.0))) + 1);
+  EXPECT_EQ(b.rest[1], 0.0L);
+  // Values inside the range are the 80-bit ones.
+  EXPECT_EQ(b.RestWeit(0).Lang(), b.rest[0]);
+}
+
 }  // namespace
+
+// Which axis decides the scale: the larger extent of the bounds' decimal values, the
+// height where they tie (binary roundings of "2e-30" would break that tie either way,
+// depending on the bits). The deep road, the exact zoom and the truth decide alike.
+TEST(Massstab, TheDecidingAxisOnTheDecimalValues) {
+  const struct {
+    const char *mag_min, *mag_max, *imag_min, *imag_max;
+    bool reell;
+  } faelle[] = {
+      {"1.04624549297853099590215950410903403774097006963302720979285",
+       "1.04624549297853099590215950411103403774097006963302720979285",
+       "0.107707582163088499317026584017339006290161678272171201632142",
+       "0.107707582163088499317026584019339006290161678272171201632142", false},
+      {"1.04624549297853099590215950410903403774097006963302720979285",
+       "1.04624549297853099590215950411103403774097006963302720979286",
+       "0.107707582163088499317026584017339006290161678272171201632142",
+       "0.107707582163088499317026584019339006290161678272171201632142", true},
+      {"-1e-5000", "1.0e-5000", "-0.1e-4999", "0.10e-4999", false},
+      {"-1e-5000", "1.0000000000000000000000000000000000000001e-5000", "-1e-5000", "1e-5000", true},
+      {"2", "-1", "1.5", "-1.5", false},
+      {"+3", "-1", "1.5", "-1.5", true},
+      {"0", "0", "0", "0", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.mag_min) + " " + f.mag_max + " " + f.imag_min + " " + f.imag_max);
+    rechnen::tief::Tiefansicht a;
+    a.mag_min = f.mag_min;
+    a.mag_max = f.mag_max;
+    a.imag_min = f.imag_min;
+    a.imag_max = f.imag_max;
+    EXPECT_EQ(rechnen::tief::ReellEntscheidetGenau(a), f.reell);
+    EXPECT_EQ(rechnen::tief::ReellEntscheidet(a), f.reell);
+    // The truth's scale: a view of 40 x 24 pixels is 40 / extent or 24 / extent.
+    if (std::string(f.mag_max) != "0") {
+      const wahrheit::Raster r(a, 40, 24, 20000);
+      mpfr_t e, x;
+      mpfr_inits2(20000, e, x, static_cast<mpfr_ptr>(nullptr));
+      mpfr_set_str(e, f.reell ? f.mag_max : f.imag_max, 10, MPFR_RNDN);
+      mpfr_set_str(x, f.reell ? f.mag_min : f.imag_min, 10, MPFR_RNDN);
+      mpfr_sub(e, e, x, MPFR_RNDN);
+      mpfr_abs(e, e, MPFR_RNDN);
+      mpfr_ui_div(e, f.reell ? 40 : 24, e, MPFR_RNDN);
+      mpfr_div(x, r.Massstab(), e, MPFR_RNDN);
+      EXPECT_NEAR(mpfr_get_d(x, MPFR_RNDN), 1.0, 1e-12);
+      mpfr_clears(e, x, static_cast<mpfr_ptr>(nullptr));
+    }
+  }
+}
+
+// A pixel on a point that binary numbers hold is that point: the middle pixel of views
+// centred on the Misiurewicz point i (whose orbit never escapes) reaches the limit while
+// its neighbours escape, whatever the depth and number type.
+TEST(TiefeStrasse, APixelOnAPointBinaryNumbersHoldIsThatPoint) {
+  for (const int tiefe : {40, 400, 1000, 6000}) {
+    SCOPED_TRACE(tiefe);
+    const std::string eins = "1e-" + std::to_string(tiefe);
+    rechnen::tief::Tiefansicht a;
+    a.mag_min = "-" + eins;
+    a.mag_max = eins;
+    a.imag_min = "0." + std::string(size_t(tiefe), '9');
+    a.imag_max = "1." + std::string(size_t(tiefe - 1), '0') + "1";
+    a.iterationen = tiefe * 3 + 200;
+    for (const int32_t seite : {16, 10}) {
+      const Tiefraster raster(a, {}, seite, seite);
+      const std::vector<int32_t> n = raster.Zaehlungen(0, seite);
+      const size_t mitte = size_t(seite / 2) * size_t(seite) + size_t(seite / 2);
+      EXPECT_EQ(n[mitte], a.iterationen) << seite << " pixels";
+      EXPECT_LT(n[mitte + 1], a.iterationen) << seite << " pixels";
+      EXPECT_LT(n[mitte - size_t(seite)], a.iterationen) << seite << " pixels";
+    }
+  }
+}
 
 // Views far out in the plane, whose coordinates or extents no double holds: the deep road
 // takes wider numbers for them, and every count is the MPFR walk's.
