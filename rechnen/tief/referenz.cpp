@@ -192,6 +192,11 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
   };
   mpfr_set(*cr, *c_re, MPFR_RNDN);
   mpfr_set(*ci, *c_im, MPFR_RNDN);
+  // Near a nucleus the steps shrink quadratically; where from the second step on one is
+  // not at most half the one before, the steps wander (a Misiurewicz point's
+  // neighbourhood, no nucleus near): each costs p orbit steps, so it gives up there.
+  Mpfr vorher(64);
+  mpfr_set_inf(*vorher, 1);
   for (int schritt = 0; schritt < schritte_hoechstens; ++schritt) {
     mpfr_set_zero(*zr, 1);
     mpfr_set_zero(*zi, 1);
@@ -239,6 +244,10 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
       mpfr_set(*c_im, *ci, MPFR_RNDN);
       return true;
     }
+    mpfr_max(*t, *nr, *ni, MPFR_RNDN);
+    mpfr_mul_2ui(*u, *t, 1, MPFR_RNDN);
+    if (schritt >= 1 && mpfr_greater_p(*u, *vorher)) return false;
+    mpfr_set(*vorher, *t, MPFR_RNDN);
   }
   return false;
 }

@@ -658,7 +658,11 @@ void Kernreferenz(Referenz::Daten& d, Formel f, const Massstab& s, int32_t breit
   mpfr_div(*r, *r, *s.m, MPFR_RNDN);
   mpfr_div_2ui(*r, *r, 1, MPFR_RNDN);
   const int64_t p = Periode(f, *d.bahnen.kritisch[0], r);
-  if (p < 1 || p + 1 > laenge) return;
+  // A nucleus serves pixels that pass through several of its periods; one whose period
+  // comes near the limit would cost Newton's steps of p orbit steps each for nothing
+  // (near a Misiurewicz point the ball method finds such periods where the view's pixels
+  // escape).
+  if (p < 1 || 4 * p > laenge) return;
   // Newton's steps settle far below a pixel.
   mpfr_ui_div(*genau, 1, *s.m, MPFR_RNDN);
   mpfr_div_2ui(*genau, *genau, 48, MPFR_RNDN);
@@ -1171,8 +1175,16 @@ struct Tiefraster::Zustand {
     }
     if (n != Verloren) return n;
     nach_pixel.fetch_add(1, std::memory_order_relaxed);
+    int32_t vorher_s = -1, vorher_z = -1;
     for (const int32_t g : Blockgroessen) {
+      // A smaller block whose point is the larger one's (a small picture: both the whole
+      // of it) would follow the same orbits again.
+      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s &&
+          std::min(z / g * g + g / 2, hoehe - 1) == vorher_z)
+        continue;
       const Nachbezug& e = Hole(g, s, z);
+      vorher_s = e.s;
+      vorher_z = e.z;
       const T ex = Von<T>(static_cast<long double>(s - e.s)) * d.schritt;
       const T ey = Von<T>(static_cast<long double>(z - e.z)) * d.schritt;
       const std::optional<Blatafeln<T>>* t;
