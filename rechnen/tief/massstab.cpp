@@ -81,8 +81,8 @@ struct Ganz {
 
 // The sign of |b - a| - |d - c| on the decimal values, or empty where the digits span too
 // many places to compare them whole.
-std::optional<int> VergleicheGenau(const std::string& a, const std::string& b,
-                                   const std::string& c, const std::string& d) {
+std::optional<int> VergleicheGenau(const std::string& a, const std::string& b, const std::string& c,
+                                   const std::string& d) {
   constexpr long hoechstens = 1'000'000;
   const std::optional<Dezimalwert> w[4] = {Zerlege(a), Zerlege(b), Zerlege(c), Zerlege(d)};
   long unten = 0, oben = 0;

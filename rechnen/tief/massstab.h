@@ -26,8 +26,13 @@ constexpr long Gitterbits = 128;
 // is made and rounded once.
 struct Massstab {
   explicit Massstab(long bits)
-      : bits(bits), m(bits), re(bits), im(bits), min_re(bits + Gitterbits),
-        min_im(bits + Gitterbits), ausdehnung(bits + Gitterbits) {}
+      : bits(bits),
+        m(bits),
+        re(bits),
+        im(bits),
+        min_re(bits + Gitterbits),
+        min_im(bits + Gitterbits),
+        ausdehnung(bits + Gitterbits) {}
   long bits;
   Mpfr m, re, im;
   bool reell = true;  // the real extent decides
