@@ -79,10 +79,16 @@ struct Ganz {
   mpz_t z;
 };
 
-// The sign of |b - a| - |d - c| on the decimal values, or empty where the digits span too
-// many places to compare them whole.
-std::optional<int> VergleicheGenau(const std::string& a, const std::string& b, const std::string& c,
-                                   const std::string& d) {
+// The extents |b - a| and |d - c| of decimal values, compared whole: the sign of their
+// difference and whether each is zero; empty where the digits span too many places to
+// compare them whole.
+struct Ausdehnungsvergleich {
+  int vorzeichen = 0;
+  bool re_null = false, im_null = false;
+};
+
+std::optional<Ausdehnungsvergleich> VergleicheGenau(const std::string& a, const std::string& b,
+                                                    const std::string& c, const std::string& d) {
   constexpr long hoechstens = 1'000'000;
   const std::optional<Dezimalwert> w[4] = {Zerlege(a), Zerlege(b), Zerlege(c), Zerlege(d)};
   long unten = 0, oben = 0;
@@ -108,16 +114,15 @@ std::optional<int> VergleicheGenau(const std::string& a, const std::string& b, c
   mpz_sub(v[3].z, v[3].z, v[2].z);
   mpz_abs(v[3].z, v[3].z);
   const int r = mpz_cmp(v[1].z, v[3].z);
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
+  return Ausdehnungsvergleich{r < 0 ? -1 : r > 0 ? 1 : 0, mpz_sgn(v[1].z) == 0,
+                              mpz_sgn(v[3].z) == 0};
 }
 
-}  // namespace
-
-bool ReellEntscheidetGenau(const Tiefansicht& a) {
-  if (const std::optional<int> r = VergleicheGenau(a.mag_min, a.mag_max, a.imag_min, a.imag_max))
-    return *r > 0;
-  const long bits = 3'400'000;
-  Mpfr x(bits), y(bits), e_re(bits), e_im(bits);
+// The view's extents at `bits`, for bounds the whole numbers do not take.
+void Ausdehnungen(const Tiefansicht& a, long bits, Mpfr& e_re, Mpfr& e_im) {
+  e_re = Mpfr(bits);
+  e_im = Mpfr(bits);
+  Mpfr x(bits), y(bits);
   LiesZahl(x, a.mag_max);
   LiesZahl(y, a.mag_min);
   mpfr_sub(*e_re, *x, *y, MPFR_RNDN);
@@ -126,7 +131,26 @@ bool ReellEntscheidetGenau(const Tiefansicht& a) {
   LiesZahl(y, a.imag_min);
   mpfr_sub(*e_im, *x, *y, MPFR_RNDN);
   mpfr_abs(*e_im, *e_im, MPFR_RNDN);
+}
+
+constexpr long Vergleichsbits = 3'400'000;
+
+}  // namespace
+
+bool ReellEntscheidetGenau(const Tiefansicht& a) {
+  if (const auto r = VergleicheGenau(a.mag_min, a.mag_max, a.imag_min, a.imag_max))
+    return r->vorzeichen > 0;
+  Mpfr e_re(64), e_im(64);
+  Ausdehnungen(a, Vergleichsbits, e_re, e_im);
   return mpfr_greater_p(*e_re, *e_im);
+}
+
+bool OhneJedeAusdehnung(const Tiefansicht& a) {
+  if (const auto r = VergleicheGenau(a.mag_min, a.mag_max, a.imag_min, a.imag_max))
+    return r->re_null && r->im_null;
+  Mpfr e_re(64), e_im(64);
+  Ausdehnungen(a, Vergleichsbits, e_re, e_im);
+  return mpfr_zero_p(*e_re) && mpfr_zero_p(*e_im);
 }
 
 void Massstab::Koordinate(bool reelle_achse, int32_t j, Mpfr& aus) const {

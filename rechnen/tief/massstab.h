@@ -17,6 +17,11 @@ namespace rechnen::tief {
 // million places' bits.
 bool ReellEntscheidetGenau(const Tiefansicht& a);
 
+// Whether both extents are zero in the bounds' decimal values: a view without a scale.
+// Throws for bounds outside the number grammar as LiesZahl does, where the whole numbers
+// do not take them.
+bool OhneJedeAusdehnung(const Tiefansicht& a);
+
 // The guard bits of the grid's coordinates before they are rounded to the working
 // precision.
 constexpr long Gitterbits = 128;

@@ -1130,6 +1130,7 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
     void (*aendern)(Ansicht&);  // for a written picture
     const char* datei;
     QString fehler;  // empty: written
+    int status = 1;  // where not written
   } faelle[] = {
       {"step below the precision at 1, on the walk",
        {"--walk", "--view", "1,1.000000000000000001,0,0.000000000000000001", "--size", "100x100"}, 100, 100,
@@ -1146,8 +1147,11 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
       {"extents so small the walk's scale overflows",
        {"--walk", "--view", "0,1e-4931,0,1e-4931", "--size", "100x100"}, 100, 100, nullptr,
        "alt.jpg", ueberlauf},
-      {"both extents 0", {"--view", "0.5,0.5,0.25,0.25", "--size", "10x10"}, 10, 10, nullptr,
-       "alt.bmp", QStringLiteral("spiralis-render: Floating point division by zero.\n")},
+      {"both extents 0, a bad argument", {"--view", "0.5,0.5,0.25,0.25", "--size", "10x10"}, 10, 10,
+       nullptr, "alt.bmp",
+       QStringLiteral("spiralis-render: --view: the view has no extent: MAGMIN equals MAGMAX and "
+                      "IMAGMIN equals IMAGMAX\n"),
+       2},
       {"equal real bounds", {"--view", "0.5,0.5,-1,1", "--size", "20x30"}, 20, 30,
        [](Ansicht& a) {
          a.mag_min = a.mag_max = 0.5L;
@@ -1204,7 +1208,7 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
       const QString export_pfad = ordner.filePath("export-" + QString::fromUtf8(f.datei));
       EXPECT_TRUE(OhneParametertext(Inhalt(ziel)) == Export(a, m, f.breite, f.hoehe, export_pfad));
     } else {
-      EXPECT_EQ(lauf.status, 1);
+      EXPECT_EQ(lauf.status, f.status);
       EXPECT_EQ(lauf.fehler, f.fehler);
       EXPECT_EQ(Inhalt(ziel), "alt");
       EXPECT_EQ(Dateien(ordner.path()), QStringList{QString::fromUtf8(f.datei)});

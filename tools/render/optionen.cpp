@@ -22,6 +22,7 @@
 #include "rechnen/fehler.h"
 #include "rechnen/reset.h"
 #include "rechnen/tief/film.h"
+#include "rechnen/tief/massstab.h"
 #include "rechnen/zahltext.h"
 #include "rechnen/zufall.h"
 
@@ -679,6 +680,16 @@ Befehl LiesArgumente(int argc, char* const* argv) {
   t.mag_j = Mit(e.julia_text, 0, a.ansicht.mag_j);
   t.imag_j = Mit(e.julia_text, 1, a.ansicht.imag_j);
   t.iterationen = a.ansicht.iterationen;
+  // A view without any extent has no scale: no picture can be made of it.
+  bool ohne_ausdehnung = false;
+  try {
+    ohne_ausdehnung = rechnen::tief::OhneJedeAusdehnung(t);
+  } catch (const Fehler&) {
+    // Bounds outside the grammar were refused where they were read.
+  }
+  if (ohne_ausdehnung)
+    Falsch(e.ansicht ? "--view" : "--params",
+           "the view has no extent: MAGMIN equals MAGMAX and IMAGMIN equals IMAGMAX");
 
   // The movie: it starts from the program's start view unless told otherwise.
   if (e.bereich && a.bilder == 0) Falsch("--frame-range", "needs a movie (--frames N)");
