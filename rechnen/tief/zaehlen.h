@@ -51,11 +51,17 @@ struct Austritt {
 constexpr int32_t Schlicht = -3;
 
 // Returned by LaufDoppel for a pixel handed over from a road of smaller differences
-// whose difference (or z at a rebase) shrinks below 2^-910 again: it goes back there.
-// Below that a double would soon drop the digits of dc (a subnormal, or nothing, at the
-// depths of those roads) and of the products that a difference that small makes.
+// whose difference (or z at a rebase) shrinks below Rueckgrenze(dc) again: it goes back
+// there. Where dc is no normal double (a subnormal, or nothing, at the depths of those
+// roads) that is 2^-910, above which dc is nothing beside the difference; where dc is a
+// normal double every digit of it is kept, and the difference may shrink to 2^-1018 as
+// on the road of doubles itself (its products stay far above the doubles' last digit
+// beside dc).
 constexpr int32_t Zurueck = -4;
-constexpr double Rueckgrenze = 0x1p-910;
+inline double Rueckgrenze(double dcr, double dci) {
+  const double dc = std::fabs(dcr) + std::fabs(dci);
+  return dc != 0 && dc < 0x1p-1020 ? 0x1p-910 : 0x1p-1018;
+}
 
 // One plain step of a difference on the double road, d' = f(Z + d) - f(Z) + dc: written
 // once for a double and for a vector of them, so that both take the same roundings.
@@ -102,10 +108,10 @@ constexpr double Kreisfenster = 0x1p-30;
 // outside the circle, below the limit, no rebase, no end of the orbit, no stretch to
 // skip) after at least one that was not: the vectors over pixels take those.
 // With `zurueck` (a pixel handed over), it returns Zurueck instead, with `s` where the
-// pixel stood before the step that would have taken it below Rueckgrenze.
-template <Formel F, bool A = false>
+// pixel stood before the step that would have taken it below Rueckgrenze(dc).
+template <Formel F, bool A = false, bool zurueck = false>
 int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit, StandDoppel& s,
-                   bool bis_schlicht, bool zurueck = false) {
+                   bool bis_schlicht) {
   static_assert(Polynom(F));
   const Bahn* const k0 = b.kritisch[0].get();
   const Bahn* o = s.o;
@@ -129,6 +135,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
   size_t laenge = o->Laenge();
   const Blatafel<double>* tafel = bla ? (o == &b.haupt ? &bla->haupt : &bla->kritisch[0]) : nullptr;
   bool ereignis = true;  // the iteration before was not a plain step
+  [[maybe_unused]] const double rueck = zurueck ? Rueckgrenze(dcr, dci) : 0;
   for (int32_t i = s.i;; ++i) {
     const double Zr = zr_n[n], Zi = zi_n[n];
     const double zr = Zr + dr, zi = Zi + di;
@@ -156,7 +163,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
       // nucleus's orbit, whose last value is 0): z itself is the difference from the
       // critical orbit's start.
       // So does a difference that would come near the doubles' smallest normal numbers.
-      if (zurueck && gz < Rueckgrenze && !(gz < Ausloeschung * gd && !(ende && o->periodisch))) {
+      if (zurueck && gz < rueck && !(gz < Ausloeschung * gd && !(ende && o->periodisch))) {
         s = {dr, di, dcr, dci, o, n, i, ddr, ddi, ds};
         return Zurueck;
       }
@@ -174,18 +181,23 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
       return Verloren;
     }
     // Where the step ends below Rueckgrenze, the pixel goes back from where it stood.
-    const StandDoppel vorher{dr, di, dcr, dci, o, n, i, ddr, ddi, ds};
-    const auto klein = [&] { return zurueck && std::fabs(dr) + std::fabs(di) < Rueckgrenze; };
+    [[maybe_unused]] const double vor_r = dr, vor_i = di, vor_dr = ddr, vor_di = ddi;
+    const auto klein = [&] {
+      if constexpr (zurueck)
+        return std::fabs(dr) + std::fabs(di) < rueck;
+      else
+        return false;
+    };
+    const auto zurueck_von_vorher = [&] {
+      s = {vor_r, vor_i, dcr, dci, o, n, i, vor_dr, vor_di, ds};
+      return Zurueck;
+    };
     if (tafel) {
       int64_t k = 0;
-      if (const Bla<double>* x =
-              tafel->Suche(n, std::fabs(dr) + std::fabs(di), int64_t(limit) - i, k)) {
+      if (const Bla<double>* x = tafel->Suche(n, std::fabs(dr) + std::fabs(di), int64_t(limit) - i, k)) {
         if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, false);
         Ueberspringe(*x, dr, di, dcr, dci);
-        if (klein()) {
-          s = vorher;
-          return Zurueck;
-        }
+        if (klein()) return zurueck_von_vorher();
         n += size_t(k);
         i += int32_t(k - 1);
         ereignis = true;
@@ -194,10 +206,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
     }
     if constexpr (A) AbleitungDoppel<F, double>(zr, zi, ddr, ddi, ds);
     SchrittDoppel<F>(zr_n[n], zi_n[n], dr, di, dcr, dci);
-    if (klein()) {
-      s = vorher;
-      return Zurueck;
-    }
+    if (klein()) return zurueck_von_vorher();
     ++n;
   }
 }
@@ -226,7 +235,8 @@ int32_t ZaehleDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limi
                 ddr,
                 ddi,
                 ds};
-  const int32_t r = LaufDoppel<F, A>(b, bla, limit, s, false, zurueck != nullptr);
+  const int32_t r = zurueck ? LaufDoppel<F, A, true>(b, bla, limit, s, false)
+                            : LaufDoppel<F, A, false>(b, bla, limit, s, false);
   if (r == Zurueck) {
     *zurueck = s;
     return r;
