@@ -16,7 +16,9 @@
 #include "rechnen/tief/bla.h"
 #include "rechnen/tief/massstab.h"
 #include "rechnen/tief/referenz.h"
+#include "rechnen/tief/schritt.h"
 #include "rechnen/tief/tiefraster.h"
+#include "rechnen/tief/zaehlen.h"
 #include "rechnen/tief/weit.h"
 #include "rechnen/tief/tiefzustand.h"
 #include "rechnen/tief/zoom.h"
@@ -634,6 +636,110 @@ TEST(Blatafel, NoStretchPassesOverTheCircle) {
       EXPECT_EQ(schritte, 1);
     else
       EXPECT_GE(schritte, 2);
+  }
+}
+
+// One step of a difference, d' = f(Z + d) - f(Z) + dc, for every formula on the 80-bit and
+// the wide road, against the same step in MPFR from the orbit's own value Z: at the
+// depths of each road, to the last bits of d'.
+TEST(Schritt, EachFormulaIsTheDifferenceOfItsSteps) {
+  using namespace rechnen::tief;
+  using rechnen::Formel;
+  const long bits = 50000;  // holds Z + d at every depth below
+  for (const Formel f : {Formel::hoch2, Formel::hoch3, Formel::hoch4, Formel::sinus, Formel::kosinus}) {
+    // An orbit of some steps from z0 = c = 0.3 + 0.4i (z^2 and so on) or 0.2 + 0.1i (sin, cos).
+    const bool trig = f == Formel::sinus || f == Formel::kosinus;
+    Mpfr c_re(bits, trig ? "0.2" : "0.3"), c_im(bits, trig ? "0.1" : "0.4");
+    const Bahn o = BerechneBahn(f, c_re, c_im, c_re, c_im, 4, bits);
+    ASSERT_GE(o.Laenge(), 3u);
+    for (const int e : {-30, -1000, -12000, -40000}) {
+      SCOPED_TRACE(std::to_string(int(f)) + " at 2^" + std::to_string(e));
+      const long double dr_m = 0.61L, di_m = -0.37L, cr_m = 0.23L, ci_m = 0.71L;
+      // The step in MPFR: Z + d and Z, f of each, their difference plus dc.
+      const auto genau = [&](Mpfr& aus_re, Mpfr& aus_im) {
+        Mpfr zr(bits), zi(bits), wr(bits), wi(bits), t(bits);
+        mpfr_set_ld(*zr, o.re[1], MPFR_RNDN);
+        mpfr_set_ld(*zi, o.im[1], MPFR_RNDN);
+        mpfr_set_ld(*wr, dr_m, MPFR_RNDN);
+        mpfr_mul_2si(*wr, *wr, e, MPFR_RNDN);
+        mpfr_add(*wr, *wr, *zr, MPFR_RNDN);
+        mpfr_set_ld(*wi, di_m, MPFR_RNDN);
+        mpfr_mul_2si(*wi, *wi, e, MPFR_RNDN);
+        mpfr_add(*wi, *wi, *zi, MPFR_RNDN);
+        const auto fvon = [&](const Mpfr& x, const Mpfr& y, Mpfr& r, Mpfr& i) {
+          Mpfr a(bits), b(bits), u(bits), v(bits);
+          if (trig) {
+            Mpfr s(bits), k(bits), sh(bits), ch(bits);
+            mpfr_sin_cos(*s, *k, *x, MPFR_RNDN);
+            mpfr_sinh_cosh(*sh, *ch, *y, MPFR_RNDN);
+            if (f == Formel::sinus) {
+              mpfr_mul(*r, *s, *ch, MPFR_RNDN);
+              mpfr_mul(*i, *k, *sh, MPFR_RNDN);
+            } else {
+              mpfr_mul(*r, *k, *ch, MPFR_RNDN);
+              mpfr_mul(*i, *s, *sh, MPFR_RNDN);
+              mpfr_neg(*i, *i, MPFR_RNDN);
+            }
+            return;
+          }
+          const int grad = f == Formel::hoch2 ? 2 : f == Formel::hoch3 ? 3 : 4;
+          mpfr_set(*a, *x, MPFR_RNDN);
+          mpfr_set(*b, *y, MPFR_RNDN);
+          for (int k = 1; k < grad; ++k) {
+            mpfr_mul(*u, *a, *x, MPFR_RNDN);
+            mpfr_mul(*v, *b, *y, MPFR_RNDN);
+            mpfr_sub(*u, *u, *v, MPFR_RNDN);
+            mpfr_mul(*v, *a, *y, MPFR_RNDN);
+            mpfr_fma(*b, *b, *x, *v, MPFR_RNDN);
+            mpfr_set(*a, *u, MPFR_RNDN);
+          }
+          mpfr_set(*r, *a, MPFR_RNDN);
+          mpfr_set(*i, *b, MPFR_RNDN);
+        };
+        Mpfr fr(bits), fi(bits), gr(bits), gi(bits);
+        fvon(wr, wi, fr, fi);
+        fvon(zr, zi, gr, gi);
+        mpfr_sub(*aus_re, *fr, *gr, MPFR_RNDN);
+        mpfr_sub(*aus_im, *fi, *gi, MPFR_RNDN);
+        mpfr_set_ld(*t, cr_m, MPFR_RNDN);
+        mpfr_mul_2si(*t, *t, e, MPFR_RNDN);
+        mpfr_add(*aus_re, *aus_re, *t, MPFR_RNDN);
+        mpfr_set_ld(*t, ci_m, MPFR_RNDN);
+        mpfr_mul_2si(*t, *t, e, MPFR_RNDN);
+        mpfr_add(*aus_im, *aus_im, *t, MPFR_RNDN);
+      };
+      Mpfr soll_re(bits), soll_im(bits);
+      genau(soll_re, soll_im);
+      // |computed - exact| / |exact| on each part, from the wide result's significand and
+      // exponent.
+      const auto abweichung = [&](const Weit& ist, const Mpfr& soll) {
+        Mpfr x(bits), y(bits);
+        mpfr_set_ld(*x, ist.Mantisse(), MPFR_RNDN);
+        if (!ist.IstNull()) mpfr_mul_2si(*x, *x, long(ist.Exponent()), MPFR_RNDN);
+        mpfr_sub(*y, *x, *soll, MPFR_RNDN);
+        mpfr_div(*y, *y, *soll, MPFR_RNDN);
+        return std::fabs(mpfr_get_d(*y, MPFR_RNDN));
+      };
+      MitFormel(f, [&]<Formel F>() {
+        Weit dr(dr_m, e), di(di_m, e);
+        Schritt<F, Weit>(o, 1, dr, di, Weit(cr_m, e), Weit(ci_m, e));
+        EXPECT_LT(abweichung(dr, soll_re), 1e-15) << "wide, real part";
+        EXPECT_LT(abweichung(di, soll_im), 1e-15) << "wide, imaginary part";
+        if (e < -16000) return;  // beyond the 80-bit numbers
+        long double lr = std::ldexp(dr_m, e), li = std::ldexp(di_m, e);
+        Schritt<F, long double>(o, 1, lr, li, std::ldexp(cr_m, e), std::ldexp(ci_m, e));
+        EXPECT_LT(abweichung(Weit(lr), soll_re), 1e-15) << "80-bit, real part";
+        EXPECT_LT(abweichung(Weit(li), soll_im), 1e-15) << "80-bit, imaginary part";
+        if constexpr (Polynom(F)) {
+          if (e < -900) return;  // beyond the doubles
+          double r = double(std::ldexp(dr_m, e)), i = double(std::ldexp(di_m, e));
+          SchrittDoppel<F, double>(o.re_d[1], o.im_d[1], r, i, double(std::ldexp(cr_m, e)),
+                                   double(std::ldexp(ci_m, e)));
+          EXPECT_LT(abweichung(Weit(r), soll_re), 1e-12) << "double, real part";
+          EXPECT_LT(abweichung(Weit(i), soll_im), 1e-12) << "double, imaginary part";
+        }
+      });
+    }
   }
 }
 
