@@ -76,13 +76,26 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     b.br = Von<T>(1);
     b.r = Max0(T(Von<T>(epsilon * std::hypot(grad * pr, grad * pi) / (grad - 1)) - dc_max));
   }
-  // A stretch skips the escape tests of the values it passes over: none may pass over an
-  // index where a difference inside the single step's radius (|Re d| + |Im d| < r, so
-  // |d| < r) could put z on or outside the circle, |Z| + r >= 2 (taken with r twice).
-  std::vector<char> am_kreis(static_cast<size_t>(anzahl));
+  // A stretch skips the escape tests of the values it passes over, and lands on its last
+  // value with a difference that is right only to the approximation's accuracy. So none
+  // may pass over an index where a difference inside the single step's radius
+  // (|Re d| + |Im d| < r, so |d| < r) could put z on or outside the circle, |Z| + r >= 2
+  // (taken with r twice), and none may land on an index whose |Z|^2 lies within 2^-28 of
+  // 4, where the test would decide on the approximation's last digits (a difference the
+  // stretches leave is far below that).
+  std::vector<char> heikel(static_cast<size_t>(anzahl) + 2);
+  for (int64_t j = 0; j < anzahl; ++j) {
+    const long double zr = bahn.re[size_t(j) + 1], zi = bahn.im[size_t(j) + 1];
+    heikel[size_t(j) + 1] = std::hypot(zr, zi) + 2 * Lang(einzeln[size_t(j)].r) >= 2 ||
+                            std::fabs(zr * zr + zi * zi - 4) < 0x1p-28L;
+  }
+  {
+    const long double zr = bahn.re[size_t(anzahl) + 1], zi = bahn.im[size_t(anzahl) + 1];
+    heikel[size_t(anzahl) + 1] = std::fabs(zr * zr + zi * zi - 4) < 0x1p-28L;
+  }
+  // The single step from n lands on n + 1.
   for (int64_t j = 0; j < anzahl; ++j)
-    am_kreis[size_t(j)] =
-        std::hypot(bahn.re[size_t(j) + 1], bahn.im[size_t(j) + 1]) + 2 * Lang(einzeln[size_t(j)].r) >= 2;
+    if (heikel[size_t(j) + 2]) einzeln[size_t(j)].r = T();
   ebenen_.push_back(std::move(einzeln));
   for (int l = 0; ebenen_.back().size() >= 2; ++l) {
     const std::vector<Bla<T>>& unten = ebenen_.back();
@@ -92,9 +105,10 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     for (int64_t j = 0; j < paare; ++j) {
       Bla<T>& v = oben[size_t(j)];
       v = Verbinde(unten[size_t(2 * j)], unten[size_t(2 * j + 1)], dc_max);
-      // The second part starts at the single step (2j + 1) 2^l: its value is passed over.
-      // (Where a part passes over such a value itself, its radius is 0 and so is this.)
-      if (am_kreis[size_t((2 * j + 1) << l)]) v.r = T();
+      // The second part starts at index 1 + (2j + 1) 2^l: its value is passed over.
+      // (Where a part passes over or lands on such a value itself, its radius is 0 and so
+      // is this.)
+      if (heikel[size_t(1 + ((2 * j + 1) << l))]) v.r = T();
     }
     ebenen_.push_back(std::move(oben));
   }

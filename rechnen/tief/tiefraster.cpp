@@ -82,6 +82,10 @@ struct Tiefraster::Zustand {
   // The 80-bit and wide roads hand their pixels to the double road once their
   // differences have grown (the polynomial formulas in the standard mode).
   bool uebergabe = false;
+  // The row whose points lie exactly on the real axis, where the orbits stay real (the
+  // standard mode, or a real Julia constant) and the main reference is off the axis; -1
+  // where there is none.
+  int32_t achse = -1;
   long bits = 0;
   std::shared_ptr<const Referenz> referenz;
   std::optional<Massstab> massstab;
@@ -117,17 +121,19 @@ struct Tiefraster::Zustand {
   }
 
   // The further reference of block size g around pixel (s, z), computed on first use.
-  const Nachbezug& Hole(int32_t g, int32_t s, int32_t z) const {
+  // On the real axis (`auf_achse`, z the axis row) the point is the block's column on
+  // that row, so that its orbits and the pixel's difference stay real.
+  const Nachbezug& Hole(int32_t g, int32_t s, int32_t z, bool auf_achse = false) const {
     std::shared_ptr<Nachbezug> e;
     {
       const std::lock_guard<std::mutex> sperre(nach_mutex);
-      std::shared_ptr<Nachbezug>& platz = nach[{g, s / g, z / g}];
+      std::shared_ptr<Nachbezug>& platz = nach[{auf_achse ? -g : g, s / g, auf_achse ? 0 : z / g}];
       if (!platz) platz = std::make_shared<Nachbezug>();
       e = platz;
     }
     std::call_once(e->einmal, [&] {
       e->s = std::min(s / g * g + g / 2, breite - 1);
-      e->z = std::min(z / g * g + g / 2, hoehe - 1);
+      e->z = auf_achse ? z : std::min(z / g * g + g / 2, hoehe - 1);
       e->bahnen = Bahnen_von(e->s, e->z);
       if (naeherung) {
         // Every pixel of the block lies within g pixels of the point on each axis.
@@ -212,6 +218,7 @@ struct Tiefraster::Zustand {
 
   template <Formel F, class T, bool A = false>
   int32_t Pixel(int32_t s, int32_t z, Austritt* aus = nullptr) const {
+    if (z == achse) return Achse<F, T, A>(s, z, aus);
     const Differenzen<T>& d = Road<T>();
     const Blatafeln<T>* bla = d.bla ? &*d.bla : nullptr;
     const Bahnen& b = referenz->Inhalt().bahnen;
@@ -270,7 +277,42 @@ struct Tiefraster::Zustand {
                            e.bla_doppel ? &*e.bla_doppel : nullptr, aus);
       if (n != Verloren) return n;
     }
-    // The pixel's own orbit: its count is where it ends.
+    return Eigen<F, T, A>(s, z, aus);
+  }
+
+  // A pixel of the row whose imaginary part is exactly 0, in a mode whose orbits stay real
+  // there: against references on that row (the blocks' columns), with an imaginary
+  // difference of exactly 0, so that its orbit stays on the axis as the walk's does (a
+  // reference off the axis would leave it the last bits of an imaginary part, which
+  // orbits near the tip and in the needle blow up).
+  template <Formel F, class T, bool A = false>
+  int32_t Achse(int32_t s, int32_t z, Austritt* aus) const {
+    const Differenzen<T>& d = Road<T>();
+    int32_t vorher_s = -1;
+    for (const int32_t g : Blockgroessen) {
+      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s) continue;
+      const Nachbezug& e = Hole(g, s, z, true);
+      vorher_s = e.s;
+      const T ex = Von<T>(static_cast<long double>(s - e.s)) * d.schritt;
+      const std::optional<Blatafeln<T>>* t;
+      if constexpr (std::is_same_v<T, Weit>)
+        t = &e.bla_weit;
+      else if constexpr (std::is_same_v<T, double>)
+        t = &e.bla_doppel;
+      else
+        t = &e.bla_lang;
+      const int32_t n = Zaehle1<F, T, A>(e.bahnen, *t ? &**t : nullptr, ex, T(),
+                                         static_cast<long double>(s - e.s) * lang.schritt, 0,
+                                         e.bla_doppel ? &*e.bla_doppel : nullptr, aus);
+      if (n != Verloren) return n;
+    }
+    return Eigen<F, T, A>(s, z, aus);
+  }
+
+  // The pixel's own orbit: its count is where it ends.
+  template <Formel F, class T, bool A = false>
+  int32_t Eigen(int32_t s, int32_t z, Austritt* aus) const {
+    const Differenzen<T>& d = Road<T>();
     const Bahn eigen = Bahnen_von(s, z, true).haupt;
     if (!eigen.entkommen) return std::max(limit, 0);
     const int32_t ende = int32_t(eigen.Laenge() - 1);
@@ -367,9 +409,12 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                   a = {st.zr, st.zi, st.ddr, st.ddi};
                 }
                 const int64_t p = orte ? orte[k] : k;
-                if (n < 0)
-                  n = z.template Weiter<F, double, A>(n, int32_t(p % z.breite),
-                                                      erste_zeile + int32_t(p / z.breite),
+                const int32_t zeile = erste_zeile + int32_t(p / z.breite);
+                if (zeile == z.achse)
+                  n = z.template Achse<F, double, A>(int32_t(p % z.breite), zeile,
+                                                     A ? &a : nullptr);
+                else if (n < 0)
+                  n = z.template Weiter<F, double, A>(n, int32_t(p % z.breite), zeile,
                                                       A ? &a : nullptr);
                 if constexpr (A) werte.template operator()<F>(k, n, a);
               }
@@ -449,6 +494,19 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
     if (naeherung) d.bla = GeteilteBla<T>(r, m.formel, m.julia ? T() : GroesstesDc(d));
   };
   z.uebergabe = naeherung && z.art != Zahlart::doppel && Polynom(m.formel) && !m.julia;
+  if ((!m.julia || mpfr_zero_p(*r.c_im)) && !mpfr_zero_p(*r.im)) {
+    // The row nearest to imag_min + z extent / N = 0, if its coordinate is exactly 0.
+    Mpfr q(bits + Gitterbits), y(bits);
+    mpfr_neg(*q, *s.min_im, MPFR_RNDN);
+    mpfr_mul_ui(*q, *q, uint32_t(s.teiler), MPFR_RNDN);
+    mpfr_div(*q, *q, *s.ausdehnung, MPFR_RNDN);
+    mpfr_round(*q, *q);
+    if (mpfr_cmp_si(*q, 0) >= 0 && mpfr_cmp_si(*q, hoehe) < 0) {
+      const int32_t kandidat = int32_t(mpfr_get_si(*q, MPFR_RNDN));
+      s.Koordinate(false, kandidat, y);
+      if (mpfr_zero_p(*y)) z.achse = kandidat;
+    }
+  }
   if (z.uebergabe) z.doppel.bla = GeteilteBla<double>(r, m.formel, 0.0);
   switch (z.art) {
     case Zahlart::weit: bereite(z.breit); break;

@@ -136,6 +136,7 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
   const Blatafel<double>* tafel = bla ? (o == &b.haupt ? &bla->haupt : &bla->kritisch[0]) : nullptr;
   bool ereignis = true;  // the iteration before was not a plain step
   [[maybe_unused]] const double rueck = zurueck ? Rueckgrenze(dcr, dci) : 0;
+  int32_t genau_bis = 0;  // no stretch is skipped before this count
   for (int32_t i = s.i;; ++i) {
     const double Zr = zr_n[n], Zi = zi_n[n];
     const double zr = Zr + dr, zi = Zi + di;
@@ -192,16 +193,26 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
       s = {vor_r, vor_i, dcr, dci, o, n, i, vor_dr, vor_di, ds};
       return Zurueck;
     };
-    if (tafel) {
+    if (tafel && i >= genau_bis) {
       int64_t k = 0;
       if (const Bla<double>* x = tafel->Suche(n, std::fabs(dr) + std::fabs(di), int64_t(limit) - i, k)) {
         if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, false);
         Ueberspringe(*x, dr, di, dcr, dci);
         if (klein()) return zurueck_von_vorher();
-        n += size_t(k);
-        i += int32_t(k - 1);
-        ereignis = true;
-        continue;
+        // Where it lands inside the circle's window, the exact test there would decide on
+        // the approximation's last digits: the stretch is taken step by step.
+        const double lr = zr_n[n + size_t(k)] + dr, li = zi_n[n + size_t(k)] + di;
+        if (std::fabs(lr * lr + li * li - 4) > Kreisfenster + 0x1p-44 * (std::fabs(dr) + std::fabs(di))) {
+          n += size_t(k);
+          i += int32_t(k - 1);
+          ereignis = true;
+          continue;
+        }
+        dr = vor_r;
+        di = vor_i;
+        ddr = vor_dr;
+        ddi = vor_di;
+        genau_bis = i + int32_t(k);
       }
     }
     if constexpr (A) AbleitungDoppel<F, double>(zr, zi, ddr, ddi, ds);
@@ -277,6 +288,7 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
   const Bahn* o = b.ab_kritisch ? b.kritisch[0].get() : &b.haupt;
   size_t n = b.ab_kritisch ? 1 : 0;
   T ddr = ds, ddi{};
+  int32_t genau_bis = 0;  // no stretch is skipped before this count
   for (int32_t i = 0;; ++i) {
     if constexpr (Polynom(F) && !std::is_same_v<T, double>) {
       if (doppel && UeberDoppelgrenze(dr, di)) {
@@ -355,12 +367,25 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
                                    : o == b.kritisch[0].get() ? bla->kritisch[0]
                                                               : bla->kritisch[1];
         int64_t s = 0;
-        if (const Bla<T>* x = tafel.Suche(n, Summe(dr, di), int64_t(limit) - i, s)) {
+        const Bla<T>* x = i >= genau_bis ? tafel.Suche(n, Summe(dr, di), int64_t(limit) - i, s) : nullptr;
+        if (x) {
+          const T vor_r = dr, vor_i = di, vor_dr = ddr, vor_di = ddi;
           if constexpr (A) UeberspringeAbleitung(*x, ddr, ddi, ds, julia);
           Ueberspringe(*x, dr, di, dcr, dci);
-          n += size_t(s);
-          i += int32_t(s - 1);
-          continue;
+          // Where it lands so near the circle that the approximation's last digits of the
+          // difference could decide the escape, the stretch is taken step by step.
+          const long double lr = o->re[n + size_t(s)] + Lang(dr), li = o->im[n + size_t(s)] + Lang(di);
+          if (std::fabs(lr * lr + li * li - 4) >
+              0x1p-40L + 0x1p-56L * (std::fabs(Lang(dr)) + std::fabs(Lang(di)))) {
+            n += size_t(s);
+            i += int32_t(s - 1);
+            continue;
+          }
+          dr = vor_r;
+          di = vor_i;
+          ddr = vor_dr;
+          ddi = vor_di;
+          genau_bis = i + int32_t(s);
         }
       }
     }

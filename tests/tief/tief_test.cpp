@@ -603,8 +603,8 @@ TEST(Blatafel, AStretchLandsWhereItsStepsLand) {
   EXPECT_EQ(tafel.Suche(1, 1e-3L, 256, schritte), nullptr);
 }
 
-// No stretch passes over a value near the circle: a pixel that escapes there, however
-// small its difference, must be tested there. The orbit of c = 1 - 5e-16 runs 0, c,
+// No stretch passes over or lands on a value near the circle: a pixel that escapes there,
+// however small its difference, must be tested there on its exact difference. The orbit of c = 1 - 5e-16 runs 0, c,
 // 2 - 1.5e-15, then escapes; a pixel 1e-15 to its right escapes a step before it, at 2.
 TEST(Blatafel, NoStretchPassesOverTheCircle) {
   using namespace rechnen::tief;
@@ -631,11 +631,13 @@ TEST(Blatafel, NoStretchPassesOverTheCircle) {
     const Blatafel<double> tafel(bahn, 2, 0.0, 0x1p-48);
     int64_t schritte = 0;
     const Bla<double>* x = tafel.Suche(1, d1, 256, schritte);
-    ASSERT_NE(x, nullptr) << "the single step holds";
-    if (f.entkommt_bei_2)
-      EXPECT_EQ(schritte, 1);
-    else
+    if (f.entkommt_bei_2) {
+      // Not even the single step, which would land on z_2 with an approximate difference.
+      EXPECT_EQ(x, nullptr) << schritte << " steps from 1";
+    } else {
+      ASSERT_NE(x, nullptr);
       EXPECT_GE(schritte, 2);
+    }
   }
 }
 
