@@ -278,6 +278,9 @@ std::optional<Misiurewiczpunkt> FindeMisiurewicz(Formel f, Zufall& z, double sta
     if (!MisiurewiczNewton(f, mp.c, k, p, 128, 100)) continue;
     const std::optional<Vorperiodisch> m = BestimmeMisiurewicz(f, mp.c, k, p);
     if (!m || m->log2_multiplikator < staerke * m->periode) continue;
+    // Not the tip c = -2 of z^2 (0 -> -2 -> 2 -> 2): its grid lines hold points on the
+    // escape circle, whose count follows the last bit's rounding (rand2 draws the tip).
+    if (Log2Betrag(mp.c) > 0.999) continue;
     mp.m = *m;
     return mp;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -242,24 +243,21 @@ std::vector<Fenster> Ausschnitte(const Gitter& g, const Befund& b) {
   return gut;
 }
 
-// Lower limits that keep some wrong count apart from the truth's: a pixel with counts
-// t and d (t != d) stays wrong under any limit above min(t, d).
+// Lower limits where the counts allow: a wrong pixel with counts t (the truth's) and d
+// keeps both as they are under any limit above max(t, d). The least such limit of one
+// wrong pixel, of all, and one halfway down to it.
 std::vector<int32_t> Grenzen(const Gitter& g, const Befund& b) {
   std::vector<int32_t> l;
-  int32_t kleinste = INT32_MAX, groesste_min = 0, groesste = 0;
+  int32_t eine = INT32_MAX, alle = 0;
   for (const int64_t k : b.Falsche()) {
-    const int32_t t = b.wahr[size_t(k)];
-    for (const Befund::Lauf* r : {&b.mit, &b.ohne}) {
-      if (size_t(k) >= r->zaehlungen.size() || r->zaehlungen[size_t(k)] == t) continue;
-      const int32_t d = r->zaehlungen[size_t(k)];
-      kleinste = std::min(kleinste, std::min(t, d) + 1);
-      groesste_min = std::max(groesste_min, std::min(t, d) + 1);
-      groesste = std::max(groesste, std::max(t, d) + 1);
-    }
+    int32_t noetig = b.wahr[size_t(k)];
+    for (const Befund::Lauf* r : {&b.mit, &b.ohne})
+      if (size_t(k) < r->zaehlungen.size()) noetig = std::max(noetig, r->zaehlungen[size_t(k)]);
+    eine = std::min(eine, noetig + 1);
+    alle = std::max(alle, noetig + 1);
   }
-  if (kleinste != INT32_MAX) {
-    l = {kleinste, groesste_min, groesste};
-    if (groesste < g.iterationen) l.push_back(groesste + (g.iterationen - groesste) / 2);
+  if (eine != INT32_MAX) {
+    l = {eine, alle, alle + (g.iterationen - alle) / 2};
   } else {
     l.push_back(g.iterationen / 2);
   }
@@ -278,6 +276,12 @@ Gitter Schrumpfe(const Gitter& start, Befund& befund, int versuche, const Richte
   std::set<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>> geprueft;
   int32_t ab_s = 0, ab_z = 0;  // the current view's corner on the first view's grid
   int geprueft_anzahl = 0;
+  // The first view's wrong pixels, by their place on its grid, with the truth's count: a
+  // smaller view must keep one of them wrong, so that it shows the same fault and not
+  // another one that the crop or the limit brought up.
+  std::map<std::pair<int32_t, int32_t>, int32_t> falsch;
+  for (const int64_t k : befund.Falsche())
+    falsch[{int32_t(k % start.breite), int32_t(k / start.breite)}] = befund.wahr[size_t(k)];
   const auto versuche_ansicht = [&](const Gitter& kandidat, int32_t s0, int32_t z0) {
     if (!geprueft.insert({ab_s + s0, ab_z + z0, kandidat.breite, kandidat.hoehe, kandidat.iterationen})
              .second)
@@ -285,6 +289,15 @@ Gitter Schrumpfe(const Gitter& start, Befund& befund, int versuche, const Richte
     ++geprueft_anzahl;
     Befund b = richter(Tabelle(kandidat));
     if (!b.gescheitert) return false;
+    if (!falsch.empty()) {
+      bool derselbe = false;
+      for (const int64_t k : b.Falsche()) {
+        const auto it = falsch.find({ab_s + s0 + int32_t(k % kandidat.breite),
+                                     ab_z + z0 + int32_t(k / kandidat.breite)});
+        derselbe = derselbe || (it != falsch.end() && it->second == b.wahr[size_t(k)]);
+      }
+      if (!derselbe) return false;
+    }
     g = kandidat;
     befund = std::move(b);
     ab_s += s0;

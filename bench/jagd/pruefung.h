@@ -47,8 +47,9 @@ std::string Randbericht(const wahrheit::Tabellenansicht& t, const Befund& b, int
 Befund Beurteile(const wahrheit::Tabellenansicht& t);
 
 // Shrinks a failing view: crops around its wrong pixels on the same grid (the middle
-// pixel kept where it can be, for the reference stays the same), then lower limits where
-// the wrong counts stay apart, each step kept only where the view still fails. At most
+// pixel kept where it can be, for the reference stays the same), then lower limits that
+// leave a wrong pixel's counts as they were, each step kept only where the view still
+// fails at one of the first view's wrong pixels with the truth's count it had there. At most
 // `versuche` views are judged (by `richter`); `befund` becomes the judgement of the view
 // returned.
 using Richter = std::function<Befund(const wahrheit::Tabellenansicht&)>;

@@ -254,9 +254,11 @@ TEST(Jagdklassen, ASeedDrawsTheSameViewAgain) {
   EXPECT_FALSE(KlasseNamens("Minibrot"));
 }
 
-// The shrinking, with a judge that fails every view holding one grid point: it ends on
-// a small crop that holds that point, on the same grid, and at the lowest limit that
-// keeps the wrong count apart.
+// The shrinking, with a judge that fails every view of two pixels or more holding one grid
+// point (truth 250, the deep road 260): it ends on a crop of two pixels that holds it, on
+// the same grid, at the least limit that leaves both counts as they are. In views of up to
+// three pixels the judge also finds the middle pixel wrong with other counts, a fault of
+// its own that the shrinking must not follow to the single pixel.
 TEST(Jagdschrumpfen, CropsToTheWrongPixel) {
   Komplex p(600, -0.7, 0.3);
   const Abstand a = AbstandZu(-150.2);
@@ -269,12 +271,18 @@ TEST(Jagdschrumpfen, CropsToTheWrongPixel) {
     Befund b;
     b.breite = t.breite;
     b.hoehe = t.hoehe;
+    const int32_t grenze = t.ansicht.iterationen;
     const size_t n = size_t(t.breite) * size_t(t.hoehe);
-    b.wahr.assign(n, 7);
-    b.wahr64.assign(n, 7);
-    b.mit.zaehlungen.assign(n, 7);
-    b.ohne.zaehlungen.assign(n, 7);
+    b.wahr.assign(n, std::min(7, grenze));
+    b.wahr64 = b.wahr;
+    b.mit.zaehlungen = b.wahr;
+    b.ohne.zaehlungen = b.wahr;
     const wahrheit::Raster raster(t.ansicht, t.breite, t.hoehe, 700);
+    if (n <= 3) {
+      const size_t m = size_t(t.hoehe / 2) * size_t(t.breite) + size_t(t.breite / 2);
+      b.wahr[m] = b.wahr64[m] = std::min(999, grenze);
+      b.mit.zaehlungen[m] = std::min(998, grenze);
+    }
     for (int32_t z = 0; z < t.hoehe; ++z)
       for (int32_t s = 0; s < t.breite; ++s) {
         Komplex q(700);
@@ -284,13 +292,10 @@ TEST(Jagdschrumpfen, CropsToTheWrongPixel) {
         const bool re = mpfr_zero_p(*d) || Log2(*d) < a.Log2() - 40;
         mpfr_sub(*d, *q.im, *ziel.im, MPFR_RNDN);
         const bool im = mpfr_zero_p(*d) || Log2(*d) < a.Log2() - 40;
-        // Wrong only with a limit of at least 300 (the deep road's count 300, the truth's
-        // the limit).
-        if (re && im && t.ansicht.iterationen >= 300) {
+        if (re && im && n >= 2) {
           const size_t k = size_t(z) * size_t(t.breite) + size_t(s);
-          b.wahr[k] = b.wahr64[k] = t.ansicht.iterationen;
-          b.ohne.zaehlungen[k] = t.ansicht.iterationen;
-          b.mit.zaehlungen[k] = 300;
+          b.wahr[k] = b.wahr64[k] = b.mit.zaehlungen[k] = std::min(250, grenze);
+          b.ohne.zaehlungen[k] = std::min(260, grenze);
         }
       }
     for (Befund::Lauf* l : {&b.mit, &b.ohne}) {
@@ -305,18 +310,20 @@ TEST(Jagdschrumpfen, CropsToTheWrongPixel) {
   ASSERT_EQ(b.Falsche(), std::vector<int64_t>{4 * 23 + 19});
   const Gitter k = Schrumpfe(g, b, 60, richter);
   EXPECT_TRUE(b.gescheitert);
-  EXPECT_LE(int64_t(k.breite) * k.hoehe, 2);
-  EXPECT_EQ(k.iterationen, 301);
+  EXPECT_EQ(int64_t(k.breite) * k.hoehe, 2);
+  EXPECT_EQ(k.iterationen, 261);
   EXPECT_LE(gerufen, 62);
-  // The wrong pixel is still the first view's (19, 4).
-  ASSERT_EQ(b.Falsche().size(), 1u);
-  const int64_t f = b.Falsche()[0];
-  const Komplex q = Pixelpunkt(k, int32_t(f % k.breite), int32_t(f / k.breite), 700);
-  Zahl d(700);
-  mpfr_sub(*d, *q.re, *ziel.re, MPFR_RNDN);
-  EXPECT_TRUE(mpfr_zero_p(*d));
-  mpfr_sub(*d, *q.im, *ziel.im, MPFR_RNDN);
-  EXPECT_TRUE(mpfr_zero_p(*d));
+  // The wrong pixel with the truth's 250 is still the first view's (19, 4).
+  bool gefunden = false;
+  for (const int64_t f : b.Falsche()) {
+    if (b.wahr[size_t(f)] != 250) continue;
+    const Komplex q = Pixelpunkt(k, int32_t(f % k.breite), int32_t(f / k.breite), 700);
+    Zahl d(700), e(700);
+    mpfr_sub(*d, *q.re, *ziel.re, MPFR_RNDN);
+    mpfr_sub(*e, *q.im, *ziel.im, MPFR_RNDN);
+    gefunden = gefunden || (mpfr_zero_p(*d) && mpfr_zero_p(*e));
+  }
+  EXPECT_TRUE(gefunden);
 }
 
 }  // namespace
