@@ -22,6 +22,12 @@ bool ReellEntscheidetGenau(const Tiefansicht& a);
 // do not take them.
 bool OhneJedeAusdehnung(const Tiefansicht& a);
 
+// The bits the deep road's coordinates and reference orbits take beyond Genauigkeit: a
+// reference loses about log2 |f'| bits a step, and one that lives longer than the
+// pixels around it (near a Misiurewicz point, by some tens of steps) needs them for its
+// own last steps.
+constexpr long Bahnreserve = 64;
+
 // The guard bits of the grid's coordinates before they are rounded to the working
 // precision.
 constexpr long Gitterbits = 128;

@@ -100,7 +100,7 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
                    const Referenzmeldung& melden)
     : d_(std::make_unique<Daten>()) {
   Daten& d = *d_;
-  const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1));
+  const long bits = Genauigkeit(a, std::max(breite, 1), std::max(hoehe, 1)) + Bahnreserve;
   d.bits = bits;
   // Some forty numbers of the precision, and the orbits of the limit: refused before any
   // work when the system has not got the memory.

@@ -451,7 +451,7 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
   if (z.breite == 0 || z.hoehe == 0 || !referenz) return;
   const Referenz::Daten& r = referenz->Inhalt();
   z.referenz = std::move(referenz);
-  const long bits = std::max(Genauigkeit(a, breite, hoehe), r.bits);
+  const long bits = std::max(Genauigkeit(a, breite, hoehe) + Bahnreserve, r.bits);
   z.bits = bits;
   z.massstab.emplace(BerechneMassstab(a, breite, hoehe, bits));
   const Massstab& s = *z.massstab;
