@@ -94,8 +94,10 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     heikel[size_t(anzahl) + 1] = std::fabs(zr * zr + zi * zi - 4) < 0x1p-28L;
   }
   // The single step from n lands on n + 1.
-  for (int64_t j = 0; j < anzahl; ++j)
+  for (int64_t j = 0; j < anzahl; ++j) {
     if (heikel[size_t(j) + 2]) einzeln[size_t(j)].r = T();
+    einzeln[size_t(j)].kreis = double(2 - std::hypot(bahn.re[size_t(j) + 2], bahn.im[size_t(j) + 2]));
+  }
   ebenen_.push_back(std::move(einzeln));
   for (int l = 0; ebenen_.back().size() >= 2; ++l) {
     const std::vector<Bla<T>>& unten = ebenen_.back();
@@ -105,6 +107,7 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     for (int64_t j = 0; j < paare; ++j) {
       Bla<T>& v = oben[size_t(j)];
       v = Verbinde(unten[size_t(2 * j)], unten[size_t(2 * j + 1)], dc_max);
+      v.kreis = unten[size_t(2 * j + 1)].kreis;
       // The second part starts at index 1 + (2j + 1) 2^l: its value is passed over.
       // (Where a part passes over or lands on such a value itself, its radius is 0 and so
       // is this.)

@@ -19,6 +19,9 @@ template <class T>
 struct Bla {
   T ar{}, ai{}, br{}, bi{};
   T r{};
+  // 2 - |Z| at the value the stretch lands on: a difference below it minus a margin
+  // cannot have put z near the circle there.
+  double kreis = 0;
 };
 
 template <class T>

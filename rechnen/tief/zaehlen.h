@@ -201,8 +201,14 @@ int32_t LaufDoppel(const Bahnen& b, const Blatafeln<double>* bla, int32_t limit,
         if (klein()) return zurueck_von_vorher();
         // Where it lands inside the circle's window, the exact test there would decide on
         // the approximation's last digits: the stretch is taken step by step.
-        const double lr = zr_n[n + size_t(k)] + dr, li = zi_n[n + size_t(k)] + di;
-        if (std::fabs(lr * lr + li * li - 4) > Kreisfenster + 0x1p-44 * (std::fabs(dr) + std::fabs(di))) {
+        const double g = std::fabs(dr) + std::fabs(di);
+        const auto fern = [&] {
+          // |z| <= |Z| + g < 2 - 2^-28 keeps |z|^2 below 4 - Kreisfenster.
+          if (g < x->kreis - 0x1p-28) return true;
+          const double lr = zr_n[n + size_t(k)] + dr, li = zi_n[n + size_t(k)] + di;
+          return std::fabs(lr * lr + li * li - 4) > Kreisfenster + 0x1p-44 * g;
+        };
+        if (fern()) {
           n += size_t(k);
           i += int32_t(k - 1);
           ereignis = true;
@@ -374,9 +380,14 @@ int32_t Zaehle(const Bahnen& b, const Blatafeln<T>* bla, int32_t limit, T dr, T 
           Ueberspringe(*x, dr, di, dcr, dci);
           // Where it lands so near the circle that the approximation's last digits of the
           // difference could decide the escape, the stretch is taken step by step.
-          const long double lr = o->re[n + size_t(s)] + Lang(dr), li = o->im[n + size_t(s)] + Lang(di);
-          if (std::fabs(lr * lr + li * li - 4) >
-              0x1p-40L + 0x1p-56L * (std::fabs(Lang(dr)) + std::fabs(Lang(di)))) {
+          const long double g = std::fabs(Lang(dr)) + std::fabs(Lang(di));
+          const auto fern = [&] {
+            // |z| <= |Z| + g < 2 - 2^-38 keeps |z|^2 below 4 - 2^-40.
+            if (g < x->kreis - 0x1p-38L) return true;
+            const long double lr = o->re[n + size_t(s)] + Lang(dr), li = o->im[n + size_t(s)] + Lang(di);
+            return std::fabs(lr * lr + li * li - 4) > 0x1p-40L + 0x1p-56L * g;
+          };
+          if (fern()) {
             n += size_t(s);
             i += int32_t(s - 1);
             continue;
