@@ -616,11 +616,11 @@ std::optional<Zug> ZieheRand2(Zufall& z, std::optional<double> log10_abstand,
   // pixels lie on the side of the set (Re c > -2), on the axis itself where exact.
   double dx = 0, dy = 0;
   if (spitze) {
-    // Never on a grid line: a column through -2 holds points (-2, y) whose |c|^2 - 4 = y^2
-    // lies far below the precision, where the escape test follows the last bit's rounding
-    // (the row on the axis alike, for its points' tiny imaginary parts).
+    // Never on a column through -2: it holds points (-2, y) whose |c|^2 - 4 = y^2 lies
+    // far below the precision, where the escape test follows the last bit's rounding. A row
+    // on the axis itself where exact: its pixels are real and stay in the set.
     dx = -(std::floor(z.Gleich(0, 0.45) * form.b) + z.Gleich(0.1, 0.9));
-    dy = (z.Ja(0.5) ? 1 : -1) * z.Gleich(0.1, 0.9);
+    dy = exakt ? 0 : (z.Ja(0.5) ? 1 : -1) * z.Gleich(0.1, 0.9);
   } else if (!exakt) {
     dx = z.Gleich(-1, 1);
     dy = z.Gleich(-1, 1);
