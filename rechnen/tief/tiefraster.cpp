@@ -237,7 +237,6 @@ struct Tiefraster::Zustand {
   // outlived the reference, with further references.
   template <Formel F, class T, bool A = false>
   int32_t Weiter(int32_t n, int32_t s, int32_t z, Austritt* aus = nullptr) const {
-    const Differenzen<T>& d = Road<T>();
     if constexpr (std::is_same_v<T, double>) {
       if (n == Genauer) {
         const long double lx = lang.x[size_t(s)], ly = lang.y[size_t(z)];
@@ -252,32 +251,7 @@ struct Tiefraster::Zustand {
     }
     if (n != Verloren) return n;
     nach_pixel.fetch_add(1, std::memory_order_relaxed);
-    int32_t vorher_s = -1, vorher_z = -1;
-    for (const int32_t g : Blockgroessen) {
-      // A smaller block whose point is the larger one's (a small picture: both the whole
-      // of it) would follow the same orbits again.
-      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s &&
-          std::min(z / g * g + g / 2, hoehe - 1) == vorher_z)
-        continue;
-      const Nachbezug& e = Hole(g, s, z);
-      vorher_s = e.s;
-      vorher_z = e.z;
-      const T ex = Von<T>(static_cast<long double>(s - e.s)) * d.schritt;
-      const T ey = Von<T>(static_cast<long double>(z - e.z)) * d.schritt;
-      const std::optional<Blatafeln<T>>* t;
-      if constexpr (std::is_same_v<T, Weit>)
-        t = &e.bla_weit;
-      else if constexpr (std::is_same_v<T, double>)
-        t = &e.bla_doppel;
-      else
-        t = &e.bla_lang;
-      n = Zaehle1<F, T, A>(e.bahnen, *t ? &**t : nullptr, ex, ey,
-                           static_cast<long double>(s - e.s) * lang.schritt,
-                           static_cast<long double>(z - e.z) * lang.schritt,
-                           e.bla_doppel ? &*e.bla_doppel : nullptr, aus);
-      if (n != Verloren) return n;
-    }
-    return Eigen<F, T, A>(s, z, aus);
+    return Nachbezuege<F, T, A>(s, z, false, aus);
   }
 
   // A pixel of the row whose imaginary part is exactly 0, in a mode whose orbits stay real
@@ -287,13 +261,27 @@ struct Tiefraster::Zustand {
   // orbits near the tip and in the needle blow up).
   template <Formel F, class T, bool A = false>
   int32_t Achse(int32_t s, int32_t z, Austritt* aus) const {
+    return Nachbezuege<F, T, A>(s, z, true, aus);
+  }
+
+  // Pixel (s, z) against the further references of its blocks, coarse to fine, and at last
+  // on its own orbit. On the axis row (`auf_achse`) the blocks' points lie on that row.
+  template <Formel F, class T, bool A = false>
+  int32_t Nachbezuege(int32_t s, int32_t z, bool auf_achse, Austritt* aus) const {
     const Differenzen<T>& d = Road<T>();
-    int32_t vorher_s = -1;
+    int32_t vorher_s = -1, vorher_z = -1;
     for (const int32_t g : Blockgroessen) {
-      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s) continue;
-      const Nachbezug& e = Hole(g, s, z, true);
+      // A smaller block whose point is the larger one's (a small picture: both the whole
+      // of it) would follow the same orbits again.
+      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s &&
+          (auf_achse ? z : std::min(z / g * g + g / 2, hoehe - 1)) == vorher_z)
+        continue;
+      const Nachbezug& e = Hole(g, s, z, auf_achse);
       vorher_s = e.s;
+      vorher_z = e.z;
+      // On the axis z - e.z is 0: the imaginary difference is exactly 0.
       const T ex = Von<T>(static_cast<long double>(s - e.s)) * d.schritt;
+      const T ey = Von<T>(static_cast<long double>(z - e.z)) * d.schritt;
       const std::optional<Blatafeln<T>>* t;
       if constexpr (std::is_same_v<T, Weit>)
         t = &e.bla_weit;
@@ -301,8 +289,9 @@ struct Tiefraster::Zustand {
         t = &e.bla_doppel;
       else
         t = &e.bla_lang;
-      const int32_t n = Zaehle1<F, T, A>(e.bahnen, *t ? &**t : nullptr, ex, T(),
-                                         static_cast<long double>(s - e.s) * lang.schritt, 0,
+      const int32_t n = Zaehle1<F, T, A>(e.bahnen, *t ? &**t : nullptr, ex, ey,
+                                         static_cast<long double>(s - e.s) * lang.schritt,
+                                         static_cast<long double>(z - e.z) * lang.schritt,
                                          e.bla_doppel ? &*e.bla_doppel : nullptr, aus);
       if (n != Verloren) return n;
     }
