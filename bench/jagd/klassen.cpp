@@ -51,6 +51,11 @@ int64_t Zufall::Ganz(int64_t a, int64_t b) {
 
 namespace {
 
+// The formulas the kinds of views draw from.
+const std::vector<Formel> kPolynome = {Formel::hoch2, Formel::hoch3, Formel::hoch4};
+const std::vector<Formel> kAlle = {Formel::hoch2, Formel::hoch3, Formel::hoch4, Formel::sinus,
+                                   Formel::kosinus};
+
 constexpr double kLog2Von10 = 3.321928094887362;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -341,7 +346,7 @@ std::optional<Minibrot> MinibrotDerGroesse(Formel f, Zufall& z, double log10_zie
 }
 
 std::optional<Zug> ZieheMinibrot(Zufall& z, std::string& warum) {
-  static const std::vector<Formel> formeln = {Formel::hoch2, Formel::hoch3, Formel::hoch4};
+  const std::vector<Formel>& formeln = kPolynome;
   const Formel f = z.Wahl(formeln);
   // The size aimed at: half of them in the band past the double range.
   const double tiefst = f == Formel::hoch2 ? 600 : f == Formel::hoch3 ? 850 : 1100;
@@ -425,7 +430,7 @@ std::optional<Zug> ZieheMinibrot(Zufall& z, std::string& warum) {
 
 std::optional<Zug> ZieheMisiurewicz(Zufall& z, std::optional<double> log10_abstand,
                                     std::string& warum) {
-  static const std::vector<Formel> formeln = {Formel::hoch2, Formel::hoch3, Formel::hoch4};
+  const std::vector<Formel>& formeln = kPolynome;
   const Formel f = z.Wahl(formeln);
   // Mostly points whose pixels escape soon; some near parabolic ones.
   std::optional<Misiurewiczpunkt> mp = FindeMisiurewicz(f, z, z.Ja(0.8) ? 0.3 : 0);
@@ -481,9 +486,8 @@ std::optional<Zug> ZieheMisiurewicz(Zufall& z, std::optional<double> log10_absta
 
 std::optional<Zug> ZieheNiveau(Zufall& z, std::optional<double> log10_abstand,
                                std::string& warum) {
-  static const std::vector<Formel> alle = {Formel::hoch2, Formel::hoch3, Formel::hoch4,
-                                           Formel::sinus, Formel::kosinus};
-  static const std::vector<Formel> polynome = {Formel::hoch2, Formel::hoch3, Formel::hoch4};
+  const std::vector<Formel>& alle = kAlle;
+  const std::vector<Formel>& polynome = kPolynome;
   // Sine and cosine cost a thousand times a square at 8000 bits: not past 1e-2500.
   const bool tief = log10_abstand && *log10_abstand < -2500;
   Dynamik d;
@@ -564,8 +568,7 @@ std::optional<Zug> ZieheNiveau(Zufall& z, std::optional<double> log10_abstand,
 
 std::optional<Zug> ZieheRand2(Zufall& z, std::optional<double> log10_abstand,
                               std::string& warum) {
-  static const std::vector<Formel> alle = {Formel::hoch2, Formel::hoch3, Formel::hoch4,
-                                           Formel::sinus, Formel::kosinus};
+  const std::vector<Formel>& alle = kAlle;
   const bool tief = log10_abstand && *log10_abstand < -2500;
   const bool spitze = z.Ja(0.4);
   Dynamik d;

@@ -114,11 +114,16 @@ std::optional<Ausdehnungsvergleich> VergleicheGenau(const std::string& a, const 
   mpz_sub(v[3].z, v[3].z, v[2].z);
   mpz_abs(v[3].z, v[3].z);
   const int r = mpz_cmp(v[1].z, v[3].z);
-  return Ausdehnungsvergleich{r < 0 ? -1 : r > 0 ? 1 : 0, mpz_sgn(v[1].z) == 0,
-                              mpz_sgn(v[3].z) == 0};
+  return Ausdehnungsvergleich{r < 0   ? -1
+                              : r > 0 ? 1
+                                      : 0,
+                              mpz_sgn(v[1].z) == 0, mpz_sgn(v[3].z) == 0};
 }
 
-// The view's extents at `bits`, for bounds the whole numbers do not take.
+constexpr long Vergleichsbits = 3'400'000;
+
+}  // namespace
+
 void Ausdehnungen(const Tiefansicht& a, long bits, Mpfr& e_re, Mpfr& e_im) {
   e_re = Mpfr(bits);
   e_im = Mpfr(bits);
@@ -133,11 +138,7 @@ void Ausdehnungen(const Tiefansicht& a, long bits, Mpfr& e_re, Mpfr& e_im) {
   mpfr_abs(*e_im, *e_im, MPFR_RNDN);
 }
 
-constexpr long Vergleichsbits = 3'400'000;
-
-}  // namespace
-
-bool ReellEntscheidetGenau(const Tiefansicht& a) {
+bool ReellEntscheidet(const Tiefansicht& a) {
   if (const auto r = VergleicheGenau(a.mag_min, a.mag_max, a.imag_min, a.imag_max))
     return r->vorzeichen > 0;
   Mpfr e_re(64), e_im(64);
@@ -176,7 +177,7 @@ Massstab BerechneMassstab(const Tiefansicht& a, int32_t breite, int32_t hoehe, l
   mpfr_abs(*ei, *ei, MPFR_RNDN);
   mpfr_set(*s.re, *er, MPFR_RNDN);
   mpfr_set(*s.im, *ei, MPFR_RNDN);
-  s.reell = ReellEntscheidetGenau(a);
+  s.reell = ReellEntscheidet(a);
   if (mpfr_zero_p(s.reell ? *s.re : *s.im)) throw Fehler("Floating point division by zero");
   s.teiler = s.reell ? breite : hoehe;
   mpfr_set(*s.ausdehnung, s.reell ? *er : *ei, MPFR_RNDN);

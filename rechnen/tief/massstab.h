@@ -15,7 +15,11 @@ namespace rechnen::tief {
 // so that equal extents ("2e-30" both) are equal however the bits round them (the height
 // decides then). Bounds whose digits span more than a million places are compared at a
 // million places' bits.
-bool ReellEntscheidetGenau(const Tiefansicht& a);
+bool ReellEntscheidet(const Tiefansicht& a);
+
+// The view's extents |mag_max - mag_min| and |imag_max - imag_min| at `bits`: the bounds
+// read and subtracted at that precision. Throws for bounds MPFR cannot hold.
+void Ausdehnungen(const Tiefansicht& a, long bits, Mpfr& e_re, Mpfr& e_im);
 
 // Whether both extents are zero in the bounds' decimal values: a view without a scale.
 // Throws for bounds outside the number grammar as LiesZahl does, where the whole numbers

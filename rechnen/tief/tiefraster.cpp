@@ -89,7 +89,6 @@ struct Tiefraster::Zustand {
   long bits = 0;
   std::shared_ptr<const Referenz> referenz;
   std::optional<Massstab> massstab;
-  Mpfr mag_min{64}, imag_min{64};
   Differenzen<double> doppel;
   std::vector<double> radius0;  // the double road's single-step radii along the main orbit
   Differenzen<long double> lang;
@@ -444,10 +443,6 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
   z.bits = bits;
   z.massstab.emplace(BerechneMassstab(a, breite, hoehe, bits));
   const Massstab& s = *z.massstab;
-  z.mag_min = Mpfr(bits);
-  z.imag_min = Mpfr(bits);
-  LiesZahl(z.mag_min, a.mag_min);
-  LiesZahl(z.imag_min, a.imag_min);
 
   // Differences that leave the 80-bit exponent range take the wide exponent (no size test
   // squares them, so the 80-bit road holds down to the differences themselves).
@@ -457,7 +452,7 @@ Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int
   const long tiefe = mpfr_get_exp(*s.m);
   const auto exponent = [](const Mpfr& x) { return mpfr_zero_p(*x) ? 0L : long(mpfr_get_exp(*x)); };
   const long gross = std::max(
-      {exponent(z.mag_min), exponent(z.imag_min), exponent(r.re), exponent(r.im), 32 - tiefe});
+      {exponent(s.min_re), exponent(s.min_im), exponent(r.re), exponent(r.im), 32 - tiefe});
   z.art = tiefe > 16000 || gross > 16000                                 ? Zahlart::weit
           : tiefe < 1010 && gross < 900 && Polynom(m.formel) && !m.julia ? Zahlart::doppel
                                                                          : Zahlart::lang;

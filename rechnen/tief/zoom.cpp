@@ -28,35 +28,12 @@ std::string GenauerText(const Mpfr& x, long bits) {
 
 namespace {
 
-// The view's extents |mag_max - mag_min| and |imag_max - imag_min|, the bounds read and
-// subtracted at the precision of the targets.
-void Ausdehnungen(const Tiefansicht& a, Mpfr& e_re, Mpfr& e_im) {
-  const auto ausdehnung = [](Mpfr& e, const std::string& min, const std::string& max) {
-    Mpfr x(mpfr_get_prec(*e)), y(mpfr_get_prec(*e));
-    LiesZahl(x, max);
-    LiesZahl(y, min);
-    mpfr_sub(*e, *x, *y, MPFR_RNDN);
-    mpfr_abs(*e, *e, MPFR_RNDN);
-  };
-  ausdehnung(e_re, a.mag_min, a.mag_max);
-  ausdehnung(e_im, a.imag_min, a.imag_max);
-}
-
 // Bits that read every digit of the view's bounds.
 long Textgenauigkeit(const Tiefansicht& a) {
   long bits = 64;
   for (const std::string* t : {&a.mag_min, &a.mag_max, &a.imag_min, &a.imag_max})
     bits = std::max<long>(bits, long(t->size()) * 4 + 64);
   return bits;
-}
-
-// Whether the view has no extent on either axis, so that it has no scale: the 80-bit
-// mapping then puts every pixel on the axis's minimum.
-bool OhneAusdehnung(const Tiefansicht& a) {
-  const long bits = Textgenauigkeit(a);
-  Mpfr e_re(bits), e_im(bits);
-  Ausdehnungen(a, e_re, e_im);
-  return mpfr_zero_p(*e_re) && mpfr_zero_p(*e_im);
 }
 
 // ScreenToGaussGenau, where a picture without pixels on the deciding axis collapses onto
@@ -75,9 +52,9 @@ void ScreenToGaussGenau(Mpfr& ergebnis, const Tiefansicht& a, int32_t pixel, int
   // the one rounding of the sum: the result's bits and the bits of the bounds' text.
   const long bits = long(mpfr_get_prec(*ergebnis)) + 64;
   Mpfr x(bits), e_re(bits), e_im(bits), q(bits);
-  Ausdehnungen(a, e_re, e_im);
+  Ausdehnungen(a, bits, e_re, e_im);
   // pixel / M = pixel * E / N on the deciding axis.
-  const bool reell = ReellEntscheidetGenau(a);
+  const bool reell = ReellEntscheidet(a);
   const int32_t n = reell ? breite : hoehe;
   const Mpfr& e = reell ? e_re : e_im;
   if (n <= 0 || mpfr_zero_p(*e)) throw Fehler("Floating point division by zero");
@@ -159,7 +136,7 @@ long double NaechsteZahl(const std::string& text) {
 
 std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                             uint8_t achse, bool negiert) {
-  if (OhneAusdehnung(a)) {
+  if (OhneJedeAusdehnung(a)) {
     // The minimum's own text, which holds its value exactly.
     const std::string& minimum = achse == 1 ? a.imag_min : a.mag_min;
     Mpfr wert(Textgenauigkeit(a));
@@ -182,8 +159,6 @@ std::string Koordinatentext(const Tiefansicht& a, int32_t pixel, int32_t breite,
   mpfr_free_str(s);
   return Festkomma(text);
 }
-
-bool ReellEntscheidet(const Tiefansicht& a) { return ReellEntscheidetGenau(a); }
 
 int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                   int32_t ziel_breite, int32_t ziel_hoehe) {
@@ -208,7 +183,7 @@ int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int3
 
 long double NaechsterPunkt(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t hoehe,
                            uint8_t achse) {
-  if (OhneAusdehnung(a)) return NaechsteZahl(achse == 1 ? a.imag_min : a.mag_min);
+  if (OhneJedeAusdehnung(a)) return NaechsteZahl(achse == 1 ? a.imag_min : a.mag_min);
   Mpfr wert(Zoomgenauigkeit(a, breite, hoehe));
   Achsenpunkt(wert, a, pixel, breite, hoehe, achse);
   return wert.Lang();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "massstab.h"  // ReellEntscheidet, which the mapping takes
 #include "mpfr_zahl.h"
 #include "tiefansicht.h"
 
@@ -61,8 +62,6 @@ int32_t Umrechnen(const Tiefansicht& a, int32_t pixel, int32_t breite, int32_t h
 // The same with the deciding axis known: the real one where `reell`.
 int32_t Umrechnen(bool reell, int32_t pixel, int32_t breite, int32_t hoehe, int32_t ziel_breite,
                   int32_t ziel_hoehe);
-// Whether the view's real extent is strictly the larger, so that it decides the scale.
-bool ReellEntscheidet(const Tiefansicht& a);
 
 // The long double nearest to the plane coordinate of a pixel coordinate, as
 // ScreenToGaussGenau finds it; the minimum where the picture has no pixels or the view no

@@ -801,7 +801,6 @@ TEST(Massstab, TheDecidingAxisOnTheDecimalValues) {
     a.mag_max = f.mag_max;
     a.imag_min = f.imag_min;
     a.imag_max = f.imag_max;
-    EXPECT_EQ(rechnen::tief::ReellEntscheidetGenau(a), f.reell);
     EXPECT_EQ(rechnen::tief::ReellEntscheidet(a), f.reell);
     // The truth's scale: a view of 40 x 24 pixels is 40 / extent or 24 / extent.
     if (std::string(f.mag_max) != "0") {
