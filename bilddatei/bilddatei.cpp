@@ -2,6 +2,7 @@
 #include "bilddatei.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -237,11 +238,19 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
       const int32_t k = std::min(stueck, anzahl - z0);
       const int64_t proben = int64_t(k) * je_zeile;
       werte(w.data(), (erste + z0) * n, k * n);
-#pragma omp parallel for schedule(static) num_threads(rechnen::Kerne()) reduction(+ : am_limit)
-      for (int64_t j = 0; j < proben; ++j) {
-        f[size_t(j)] = Probenfarbe(w[size_t(j)], g, *zuordnung, limit, zufall, schema);
-        am_limit += w[size_t(j)].n >= limit;
-      }
+      std::atomic<int64_t> limitiert{0};
+      rechnen::GemeinsamStueckweise(
+          proben,
+          [&](int64_t j0, int64_t j1) {
+            int64_t hier = 0;
+            for (int64_t j = j0; j < j1; ++j) {
+              f[size_t(j)] = Probenfarbe(w[size_t(j)], g, *zuordnung, limit, zufall, schema);
+              hier += w[size_t(j)].n >= limit;
+            }
+            limitiert.fetch_add(hier, std::memory_order_relaxed);
+          },
+          rechnen::Kerne(), rechnen::GleicheStuecke(proben, rechnen::Kerne()));
+      am_limit += limitiert.load(std::memory_order_relaxed);
       for (int32_t r = 0; r < k; ++r) {
         uint32_t* zeile = speicher + std::ptrdiff_t(z0 + r) * schritt;
         rechnen::MittleZeilen(f.data() + size_t(r) * size_t(je_zeile), pb, breite, n, zeile);

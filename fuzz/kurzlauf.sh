@@ -13,8 +13,5 @@ shift 4
 neu=$(mktemp -d)
 trap 'rm -rf "$neu"' EXIT
 mkdir -p "$funde"
-# Between the many tiny renders the rasteriser's idle threads would otherwise spin and
-# take the cores the fuzzer needs.
-export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 "$ziel" -max_total_time="$sekunden" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
   -artifact_prefix="$funde/" "$@" "$neu" "$korpus"

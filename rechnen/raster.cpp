@@ -1,8 +1,6 @@
 // The fast rasteriser: positions once, then the pixels on every core.
 #include "raster.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -22,8 +20,6 @@ namespace rechnen {
 namespace {
 
 namespace g = gepruefte;
-
-std::atomic<int> kerne{0};
 
 constexpr uint64_t JePosition = sizeof(long double) + sizeof(int32_t);
 // Below this the system is not asked: such amounts are always there.
@@ -165,13 +161,6 @@ void Wertzeile(const Kontext& k, long double y, Pixelwert* reihe, size_t s0, siz
 
 }  // namespace
 
-void SetzeKerne(int n) { kerne.store(n, std::memory_order_relaxed); }
-
-int Kerne() {
-  const int n = kerne.load(std::memory_order_relaxed);
-  return n > 0 ? n : omp_get_num_procs();
-}
-
 Raster::Raster(const Ansicht& a, const Modus& m, int32_t width, int32_t height)
     : breite_(std::max(width, 0)),
       hoehe_(std::max(height, 0)),
@@ -279,15 +268,18 @@ int64_t Raster::Verteile(size_t z0, size_t z1, bool farbtafel, const Stueckweise
   const uint64_t pixel = uint64_t(z1 - z0) * spalten;
   const bool parallel = einheiten > 1 && (pixel >= 2048 || iterationen_ >= 1000);
 
-  int64_t summe = 0;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne()) if (parallel) reduction(+ : summe)
-  for (int64_t e = 0; e < einheiten; ++e) {
-    const size_t z = z0 + size_t(e) / stuecke;
-    const size_t s0 = (size_t(e) % stuecke) * Stueck;
-    const size_t s1 = std::min(s0 + Stueck, spalten);
-    summe += stueckweise(k, zeilen_.wert[z], zeilen_.pixel[z], s0, s1);
-  }
-  return summe;
+  std::atomic<int64_t> summe{0};
+  Gemeinsam(
+      einheiten,
+      [&](int64_t e) {
+        const size_t z = z0 + size_t(e) / stuecke;
+        const size_t s0 = (size_t(e) % stuecke) * Stueck;
+        const size_t s1 = std::min(s0 + Stueck, spalten);
+        const int64_t n = stueckweise(k, zeilen_.wert[z], zeilen_.pixel[z], s0, s1);
+        if (n != 0) summe.fetch_add(n, std::memory_order_relaxed);
+      },
+      parallel ? Kerne() : 1);
+  return summe.load(std::memory_order_relaxed);
 }
 
 std::pair<size_t, size_t> Raster::Zeilenbereich(int32_t erste, int32_t anzahl) const {

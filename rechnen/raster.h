@@ -12,6 +12,7 @@
 #include "gleitkomma.h"
 #include "modus.h"
 #include "pixelwert.h"
+#include "team.h"
 
 namespace rechnen {
 
@@ -84,10 +85,5 @@ class Raster {
   // The colour of every count from 0 to the limit, where the limit is small enough.
   std::vector<Farbe> farben_;
 };
-
-// Threads for the following renders; n <= 0: all cores.
-void SetzeKerne(int n);
-// The threads a render takes now.
-int Kerne();
 
 }  // namespace rechnen

@@ -1,7 +1,6 @@
 // Bilinear approximation of stretches of a reference orbit.
 #include "bla.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <bit>
@@ -59,8 +58,7 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
   if (bahn.Laenge() < 3) return;
   const int64_t anzahl = int64_t(bahn.Laenge()) - 2;
   std::vector<Bla<T>> einzeln(static_cast<size_t>(anzahl));
-#pragma omp parallel for schedule(static) num_threads(Kerne())
-  for (int64_t j = 0; j < anzahl; ++j) {
+  Gemeinsam(anzahl, [&](int64_t j) {
     const size_t n = size_t(j) + 1;
     const long double zr = bahn.re[n], zi = bahn.im[n];
     Bla<T>& b = einzeln[size_t(j)];
@@ -75,7 +73,7 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     b.ai = Von<T>(grad * pi);
     b.br = Von<T>(1);
     b.r = Max0(T(Von<T>(epsilon * std::hypot(grad * pr, grad * pi) / (grad - 1)) - dc_max));
-  }
+  }, Kerne(), GleicheStuecke(anzahl, Kerne()));
   // A stretch skips the escape tests of the values it passes over, and lands on its last
   // value with a difference that is right only to the approximation's accuracy. So none
   // may pass over an index where a difference inside the single step's radius
@@ -103,8 +101,7 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
     const std::vector<Bla<T>>& unten = ebenen_.back();
     const int64_t paare = int64_t(unten.size() / 2);
     std::vector<Bla<T>> oben(static_cast<size_t>(paare));
-#pragma omp parallel for schedule(static) num_threads(Kerne()) if (paare > 4096)
-    for (int64_t j = 0; j < paare; ++j) {
+    Gemeinsam(paare, [&](int64_t j) {
       Bla<T>& v = oben[size_t(j)];
       v = Verbinde(unten[size_t(2 * j)], unten[size_t(2 * j + 1)], dc_max);
       v.kreis = unten[size_t(2 * j + 1)].kreis;
@@ -112,7 +109,7 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
       // (Where a part passes over or lands on such a value itself, its radius is 0 and so
       // is this.)
       if (heikel[size_t(1 + ((2 * j + 1) << l))]) v.r = T();
-    }
+    }, paare > 4096 ? Kerne() : 1, GleicheStuecke(paare, Kerne()));
     ebenen_.push_back(std::move(oben));
   }
 }

@@ -3,7 +3,6 @@
 // main one, and the driver that counts the pixels on every core.
 #include "tiefraster.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -326,34 +325,26 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                                const Nimm& werte, const int64_t* orte) const {
   const Zustand& z = *this;
   gezaehlt.fetch_add(pixel, std::memory_order_relaxed);
-  std::exception_ptr fehler;
-  std::atomic<bool> abbruch{false};
-  // Stops every core at its next pixel, by an error or by the stop flag.
+  // The stop flag ends the work at each core's next piece; so does the first error, which
+  // the team throws on here.
   const auto vorbei = [&] {
-    if (abbruch.load(std::memory_order_relaxed)) return true;
-    if (!halt || !halt->load(std::memory_order_relaxed)) return false;
-#pragma omp critical(tiefraster_fehler)
-    if (!fehler) fehler = std::make_exception_ptr(Abgebrochen{});
-    abbruch = true;
-    return true;
+    if (halt && halt->load(std::memory_order_relaxed)) throw Abgebrochen{};
   };
   MitFormel(z.modus.formel, [&]<Formel F>() {
     const auto lauf = [&]<class T>() {
-#pragma omp parallel for schedule(dynamic, 16) num_threads(Kerne())
-      for (int64_t k = 0; k < pixel; ++k) {
-        if (vorbei()) continue;
-        const int64_t p = orte ? orte[k] : k;
-        const int32_t s = int32_t(p % z.breite), zeile = erste_zeile + int32_t(p / z.breite);
-        try {
-          Austritt a;
-          zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
-          if constexpr (A) werte.template operator()<F>(k, zaehlung[size_t(k)], a);
-        } catch (...) {
-#pragma omp critical(tiefraster_fehler)
-          if (!fehler) fehler = std::current_exception();
-          abbruch = true;
-        }
-      }
+      GemeinsamStueckweise(
+          pixel,
+          [&](int64_t k0, int64_t k1) {
+            for (int64_t k = k0; k < k1; ++k) {
+              vorbei();
+              const int64_t p = orte ? orte[k] : k;
+              const int32_t s = int32_t(p % z.breite), zeile = erste_zeile + int32_t(p / z.breite);
+              Austritt a;
+              zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
+              if constexpr (A) werte.template operator()<F>(k, zaehlung[size_t(k)], a);
+            }
+          },
+          Kerne(), 16);
     };
     switch (z.art) {
       case Zahlart::weit: lauf.template operator()<Weit>(); break;
@@ -369,10 +360,8 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
           constexpr int64_t stueck = 256;
           const int64_t stuecke = (pixel + stueck - 1) / stueck;
           const Differenzen<double>& d = z.doppel;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(Kerne())
-          for (int64_t j = 0; j < stuecke; ++j) {
-            if (vorbei()) continue;
-            try {
+          Gemeinsam(stuecke, [&](int64_t j) {
+              vorbei();
               StandDoppel stand[A ? stueck : 1];
               const Buendelauftrag auftrag{&z.referenz->Inhalt().bahnen,
                                            d.bla ? &*d.bla : nullptr,
@@ -406,17 +395,11 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                                                       A ? &a : nullptr);
                 if constexpr (A) werte.template operator()<F>(k, n, a);
               }
-            } catch (...) {
-#pragma omp critical(tiefraster_fehler)
-              if (!fehler) fehler = std::current_exception();
-              abbruch = true;
-            }
-          }
+          });
         }
         break;
     }
   });
-  if (fehler) std::rethrow_exception(fehler);
 }
 
 Tiefraster::Tiefraster(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t hoehe,
