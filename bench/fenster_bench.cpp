@@ -114,6 +114,25 @@ void Fenster(benchmark::State& state, const Fall& f, bool mehrfach) {
   state.counters["laengste_pause_s"] = pause;
 }
 
+// An 80-bit view as the window draws it on its user-interface thread: the seahorse
+// valley at limit 1000 in one pass.
+void Flach(benchmark::State& state) {
+  if (spiralis->Multipass1->isChecked()) spiralis->Multipass1->trigger();
+  spiralis->HalteTief();
+  Tiefe.an = false;
+  Ansicht.mag_min = -0.75L;
+  Ansicht.mag_max = -0.74L;
+  Ansicht.imag_min = 0.095L;
+  Ansicht.imag_max = 0.105L;
+  Ansicht.iterationen = 1000;
+  for (auto _ : state) {
+    QElapsedTimer uhr;
+    uhr.start();
+    spiralis->VorBerechnen();
+    state.SetIterationTime(double(uhr.nsecsElapsed()) * 1e-9);
+  }
+}
+
 // The same view written as spiralis-render writes it.
 void Render(benchmark::State& state, const Fall& f) {
   Setze(f);
@@ -166,6 +185,8 @@ int main(int argc, char** argv) {
     RegisterBenchmark(name, [&f, mehrfach](benchmark::State& s) { Fenster(s, f, mehrfach); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   };
+  RegisterBenchmark("Fenster/Seepferdchental_1000", Flach)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   fenster("Fenster/Seepferdchen_1e-100/Zehn_Durchgaenge", kSeepferdchen, true);
   fenster("Fenster/Seepferdchen_1e-100/Ein_Durchgang", kSeepferdchen, false);
   RegisterBenchmark("Render/Seepferdchen_1e-100", [](benchmark::State& s) { Render(s, kSeepferdchen); })

@@ -1,7 +1,10 @@
 // The sleeping thread teams behind Gemeinsam.
 #include "team.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,17 +33,23 @@ int Prozessoren() {
   return n;
 }
 
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
+// A thread with nothing to do sleeps at once. Spinning a while before (what OpenMP does
+// by default) won a picture about 1 % of its time on a quiet machine and cost 7 % more
+// processor time; on a machine whose cores are taken it takes them from the threads
+// that still work. It sleeps on the kernel's futex directly: the standard library's
+// wait first gives up the core a dozen times (sched_yield), and on a busy machine each
+// of those hands a whole time slice to another program, at the end of every job.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+void Schlafe(std::atomic<uint32_t>& wort, uint32_t solange) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wort), FUTEX_WAIT_PRIVATE, solange, nullptr,
+          nullptr, 0);
 }
 
-// A thread that finished its part waits this many pauses (some microseconds) for the
-// next job before it sleeps: a picture's passes and bands follow each other closely,
-// and waking a sleeping thread costs more than that. Longer spinning takes the cores
-// of whatever else runs on the machine.
-constexpr int Warterunden = 2000;
+void Wecke(std::atomic<uint32_t>& wort, int wie_viele) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wort), FUTEX_WAKE_PRIVATE, wie_viele, nullptr,
+          nullptr, 0);
+}
 
 // The threads of a job are inside it: a further job from one of them runs alone.
 thread_local bool im_team = false;
@@ -72,7 +81,9 @@ struct Auftrag {
   }
 };
 
-// One caller's job at a time, on threads that sleep between jobs.
+// One caller's job at a time, on threads that sleep between jobs. Joining and leaving a
+// job takes no lock: on a machine whose cores are all taken, a thread that held one
+// while the scheduler put it aside would hold up every other.
 class Team {
  public:
   bool Belege() { return !besetzt_.exchange(true, std::memory_order_acquire); }
@@ -80,29 +91,21 @@ class Team {
   // Runs the job on the calling thread and up to `helfer` threads of the team.
   void Lauf(Auftrag& a, int helfer) {
     helfer = Anwerben(helfer);
-    {
-      const std::lock_guard<std::mutex> l(m_);
-      auftrag_ = &a;
-      plaetze_ = helfer;
-      offen_.store(1, std::memory_order_relaxed);
-    }
+    auftrag_ = &a;
+    fertig_.store(0, std::memory_order_relaxed);
     if (helfer > 0) {
+      plaetze_.store(helfer, std::memory_order_release);
       generation_.fetch_add(1, std::memory_order_release);
-      generation_.notify_all();
+      Wecke(generation_, helfer);
     }
     im_team = true;
     a.Arbeite();
     im_team = false;
-    {
-      const std::lock_guard<std::mutex> l(m_);
-      auftrag_ = nullptr;
-      plaetze_ = 0;
-    }
-    // The threads that joined are the ones counted; each leaves when the pieces are gone.
-    if (offen_.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-      for (int r = 0; r < Warterunden && offen_.load(std::memory_order_acquire) != 0; ++r) Pause();
-      for (int v; (v = offen_.load(std::memory_order_acquire)) != 0;) offen_.wait(v);
-    }
+    // The places not taken by now stay empty; the threads that took one leave the job
+    // when its pieces are gone.
+    const int beigetreten = helfer - (helfer > 0 ? plaetze_.exchange(0, std::memory_order_acq_rel) : 0);
+    for (uint32_t v; (v = fertig_.load(std::memory_order_acquire)) != uint32_t(beigetreten);)
+      Schlafe(fertig_, v);
     besetzt_.store(false, std::memory_order_release);
   }
 
@@ -119,34 +122,35 @@ class Team {
     return std::min(helfer, int(threads_.size()));
   }
 
+  // Takes one of the job's places, where one is left.
+  bool Platz() {
+    int p = plaetze_.load(std::memory_order_relaxed);
+    while (p > 0)
+      if (plaetze_.compare_exchange_weak(p, p - 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        return true;
+    return false;
+  }
+
   void Arbeiter() {
     im_team = true;
     uint32_t gesehen = generation_.load(std::memory_order_acquire);
     for (;;) {
-      for (int r = 0; r < Warterunden && generation_.load(std::memory_order_relaxed) == gesehen; ++r)
-        Pause();
-      generation_.wait(gesehen, std::memory_order_acquire);
+      while (generation_.load(std::memory_order_acquire) == gesehen) Schlafe(generation_, gesehen);
       gesehen = generation_.load(std::memory_order_acquire);
-      Auftrag* a = nullptr;
-      {
-        const std::lock_guard<std::mutex> l(m_);
-        if (auftrag_ && plaetze_ > 0) {
-          --plaetze_;
-          a = auftrag_;
-          offen_.fetch_add(1, std::memory_order_relaxed);
-        }
-      }
-      if (!a) continue;
-      a->Arbeite();
-      if (offen_.fetch_sub(1, std::memory_order_acq_rel) == 1) offen_.notify_one();
+      if (!Platz()) continue;
+      // The place was given out after the job was set: it is this one, and it stays
+      // until this thread is counted as done.
+      auftrag_->Arbeite();
+      fertig_.fetch_add(1, std::memory_order_acq_rel);
+      Wecke(fertig_, 1);
     }
   }
 
   std::atomic<bool> besetzt_{false};
-  std::mutex m_;
-  Auftrag* auftrag_ = nullptr;  // the running job, while threads may still join it
-  int plaetze_ = 0;             // how many more threads may join it
-  std::atomic<int> offen_{0};   // the caller and the threads inside the job
+  Auftrag* auftrag_ = nullptr;      // the running job
+  std::atomic<int> plaetze_{0};     // how many more threads may join it
+  std::atomic<uint32_t> fertig_{0};  // the threads that joined it and are done
   std::atomic<uint32_t> generation_{0};
   std::vector<std::thread> threads_;  // only the caller that holds the team starts more
 };

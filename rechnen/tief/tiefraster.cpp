@@ -567,14 +567,19 @@ int64_t Tiefraster::Zeichne(const Zeilenziel& ziel, int32_t zufall) const {
   const std::vector<int32_t> zaehlung = Zaehlungen(erste, ende - erste);
   int64_t am_limit = 0;
   for (const int32_t n : zaehlung) am_limit += n >= z.limit;
-  for (int32_t zeile = erste; zeile < ende; ++zeile) {
-    uint32_t* reihe = ziel.speicher + std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt;
-    for (int32_t s = 0; s < z.breite; ++s) {
-      const Farbe f = Pixelfarbe(zaehlung[size_t(zeile - erste) * size_t(z.breite) + size_t(s)],
-                                 z.limit, zufall, z.modus.schema);
-      reihe[s] = ziel.format == Pixelformat::XRGB ? ZuXRGB(f) : f;
-    }
-  }
+  // The colours on every core too: on one they would be a sixth of a shallow picture.
+  Gemeinsam(
+      ende - erste,
+      [&](int64_t k) {
+        const int32_t zeile = erste + int32_t(k);
+        uint32_t* reihe = ziel.speicher + std::ptrdiff_t(zeile - ziel.erste_zeile) * ziel.schritt;
+        for (int32_t s = 0; s < z.breite; ++s) {
+          const Farbe f = Pixelfarbe(zaehlung[size_t(k) * size_t(z.breite) + size_t(s)], z.limit,
+                                     zufall, z.modus.schema);
+          reihe[s] = ziel.format == Pixelformat::XRGB ? ZuXRGB(f) : f;
+        }
+      },
+      Kerne(), std::max<int64_t>(1, 4096 / std::max(z.breite, 1)));
   return am_limit;
 }
 
