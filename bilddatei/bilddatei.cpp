@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -27,15 +28,30 @@ namespace {
 
 constexpr uint64_t Bandbytes = uint64_t(16) << 20;
 
+// A band drawn faster than this was too small: the next is twice as high. Every band
+// ends in a wait for the slowest core, which on a busy machine is a whole time slice of
+// another program; slow pictures keep their small bands, and their progress.
+constexpr auto KurzesBand = std::chrono::milliseconds(10);
+
 // The rows of a picture in the format's order onto the Ausgabe: `zeichnen(erste,
-// anzahl)` fills the band memory with those rows, top row first.
+// anzahl)` draws those rows, top row first, and gives the memory that holds them. The
+// bands are `bandhoehe` rows high, or with `wachsen` from that height on as high as they
+// can be drawn fast, up to `hoechstens`.
 void Kodiere(Ausgabe& ausgabe, Format format, int32_t breite, int32_t hoehe, int32_t bandhoehe,
-             uint32_t* band, const std::function<void(int32_t, int32_t)>& zeichnen,
+             int32_t hoechstens, bool wachsen,
+             const std::function<uint32_t*(int32_t, int32_t)>& zeichnen,
              const Bandmeldung& melden, std::string_view parameter = {}) {
   const std::unique_ptr<Kodierer> kodierer =
       NeuerKodierer(format, ausgabe, breite, hoehe, parameter);
   const std::ptrdiff_t schritt = breite;
   int64_t fertig = 0;
+  const auto band = [&](int32_t erste, int32_t anzahl) {
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t* speicher = zeichnen(erste, anzahl);
+    if (wachsen && std::chrono::steady_clock::now() - start < KurzesBand)
+      bandhoehe = int32_t(std::min<int64_t>(int64_t(bandhoehe) * 2, hoechstens));
+    return speicher;
+  };
   const auto gemeldet = [&](int32_t anzahl) {
     fertig += anzahl;
     if (melden) melden(fertig);
@@ -43,16 +59,16 @@ void Kodiere(Ausgabe& ausgabe, Format format, int32_t breite, int32_t hoehe, int
   if (Folge(format) == Zeilenfolge::VonUnten) {
     for (int32_t ende = hoehe; ende > 0;) {
       const int32_t erste = std::max(0, ende - bandhoehe), anzahl = ende - erste;
-      zeichnen(erste, anzahl);
-      for (int32_t k = anzahl - 1; k >= 0; --k) kodierer->Zeile(band + k * schritt);
+      uint32_t* speicher = band(erste, anzahl);
+      for (int32_t k = anzahl - 1; k >= 0; --k) kodierer->Zeile(speicher + k * schritt);
       gemeldet(anzahl);
       ende = erste;
     }
   } else {
     for (int32_t erste = 0; erste < hoehe;) {
       const int32_t anzahl = std::min(bandhoehe, hoehe - erste);
-      zeichnen(erste, anzahl);
-      for (int32_t k = 0; k < anzahl; ++k) kodierer->Zeile(band + k * schritt);
+      uint32_t* speicher = band(erste, anzahl);
+      for (int32_t k = 0; k < anzahl; ++k) kodierer->Zeile(speicher + k * schritt);
       gemeldet(anzahl);
       erste += anzahl;
     }
@@ -97,17 +113,30 @@ void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, 
     SchreibeDatei(name, std::string_view());
     return;
   }
-  if (bandhoehe <= 0) bandhoehe = Bandhoehe(breite, hoehe);
+  const bool wachsen = bandhoehe <= 0;
+  if (wachsen) bandhoehe = Bandhoehe(breite, hoehe);
   bandhoehe = std::min(bandhoehe, hoehe);
-  const std::unique_ptr<uint32_t[]> band = Bandspeicher(breite, bandhoehe);
+  // Growing bands stay within the memory of one band of Bandbytes.
+  const int32_t hoechstens =
+      wachsen ? int32_t(std::clamp<uint64_t>(Bandbytes / (4 * uint64_t(breite)), uint64_t(bandhoehe),
+                                             uint64_t(hoehe)))
+              : bandhoehe;
+  std::unique_ptr<uint32_t[]> band = Bandspeicher(breite, bandhoehe);
+  int32_t zeilen = bandhoehe;
   const Bandzeichner zeichnen = vorbereiten();
   const std::ptrdiff_t schritt = breite;
   SchreibeDatei(name, [&](Ausgabe& ausgabe) {
     Kodiere(
-        ausgabe, format, breite, hoehe, bandhoehe, band.get(),
-        [&](int32_t erste, int32_t anzahl) {
+        ausgabe, format, breite, hoehe, bandhoehe, hoechstens, wachsen,
+        [&](int32_t erste, int32_t anzahl) -> uint32_t* {
+          if (anzahl > zeilen) {
+            band.reset();
+            band = Bandspeicher(breite, anzahl);
+            zeilen = anzahl;
+          }
           std::fill_n(band.get(), size_t(schritt) * size_t(anzahl), 0xFFFFFFFFu);
           zeichnen(band.get(), schritt, erste, anzahl);
+          return band.get();
         },
         melden, parameter);
   });
@@ -366,9 +395,10 @@ void KodiereAusSpeicher(Ausgabe& ausgabe, Format format, int32_t breite, int32_t
                         const Zeilenquelle& zeile, std::string_view parameter = {}) {
   std::vector<uint32_t> kopie(static_cast<size_t>(breite));
   Kodiere(
-      ausgabe, format, breite, hoehe, 1, kopie.data(),
+      ausgabe, format, breite, hoehe, 1, 1, false,
       [&](int32_t y, int32_t) {
         std::memcpy(kopie.data(), zeile(y), kopie.size() * sizeof(uint32_t));
+        return kopie.data();
       },
       {}, parameter);
 }
