@@ -47,7 +47,7 @@ std::unique_ptr<uint32_t[]> Bandspeicher(int32_t breite, int32_t zeilen);
 // memory") when one band cannot be had; `vorbereiten` runs after those, so that the
 // costly setup of a render comes after the cheap refusals and its errors leave no trace
 // either. A size without pixels gives an empty file. `bandhoehe` 0 starts at Bandhoehe
-// and doubles the bands while they are drawn in a few milliseconds, within Bandbytes.
+// and doubles the bands while they are drawn in a few milliseconds, within 16 MB a band.
 // `parameter` is the text a PNG or JPEG file carries (NeuerKodierer).
 void SchreibeInBaendern(const std::string& name, Format format, int32_t breite, int32_t hoehe,
                         const std::function<Bandzeichner()>& vorbereiten,
