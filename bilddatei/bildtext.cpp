@@ -169,4 +169,70 @@ std::optional<std::string> ParameterAusBild(std::string_view d) {
   return std::nullopt;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at d[p], or 0. A
+// sequence cut by the end of the bytes counts as well-formed: the end may cut a text.
+size_t Utf8Laenge(std::string_view d, size_t p) {
+  const uint8_t b = uint8_t(d[p]);
+  size_t n = 0;
+  uint8_t tief = 0x80, hoch = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) tief = 0xA0;  // no overlong forms
+    if (b == 0xED) hoch = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) tief = 0x90;
+    if (b == 0xF4) hoch = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k < n; ++k) {
+    if (p + k >= d.size()) return d.size() - p;
+    const uint8_t f = uint8_t(d[p + k]);
+    if (f < (k == 1 ? tief : 0x80) || f > (k == 1 ? hoch : 0xBF)) return 0;
+  }
+  return n;
+}
+
+bool Steuerzeichen(uint8_t b) {
+  if (b == 0x7F) return true;
+  if (b >= 0x20) return false;
+  return b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B;
+}
+
+}  // namespace
+
+bool KeinText(std::string_view d) {
+  const auto beginnt = [&](std::string_view signatur, size_t stelle = 0) {
+    return d.size() >= stelle + signatur.size() && d.substr(stelle, signatur.size()) == signatur;
+  };
+  // BMP: "BM", then the file's size and two reserved fields of 0 ("BM" alone may begin a
+  // line of text).
+  const bool bmp = beginnt("BM") && beginnt(std::string_view("\0\0\0\0", 4), 6);
+  if (beginnt(PngSignatur) || beginnt("\xFF\xD8\xFF") || bmp || beginnt("GIF87a") ||
+      beginnt("GIF89a") || beginnt(std::string_view("II*\0", 4)) ||
+      beginnt(std::string_view("MM\0*", 4)) || (beginnt("RIFF") && beginnt("WEBP", 8)))
+    return true;
+  const std::string_view probe = d.substr(0, 4096);
+  size_t steuer = 0, fremd = 0;
+  for (size_t p = 0; p < probe.size();) {
+    const uint8_t b = uint8_t(probe[p]);
+    if (b == 0) return true;
+    if (b < 0x80) {
+      steuer += Steuerzeichen(b);
+      ++p;
+    } else if (const size_t n = Utf8Laenge(probe, p)) {
+      p += n;
+    } else {
+      ++fremd;
+      ++p;
+    }
+  }
+  return steuer * 32 > probe.size() || fremd * 2 > probe.size();
+}
+
 }  // namespace bilddatei

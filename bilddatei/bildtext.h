@@ -38,4 +38,15 @@ void PruefeParametertext(std::string_view parameter);
 // whatever they hold.
 std::optional<std::string> ParameterAusBild(std::string_view datei_bytes);
 
+// Whether a file's bytes are no text at all, so that neither a parameter file nor a
+// location file can be what they are: they begin with a picture format's signature
+// (PNG, JPEG, BMP, GIF, TIFF, WebP), or their first 4096 bytes hold a zero byte (which no
+// text of one byte a character holds, and UTF-16 text holds everywhere), or more than one
+// in 32 of them are control characters that text does not hold (all below 0x20 but tab,
+// the line ends, form feed, escape and the old end-of-file mark 0x1A; and 0x7F), or more
+// than half of them are bytes outside ASCII that form no UTF-8. Text in a legacy 8-bit
+// encoding, a comment of accents or a stray control character stays text: its keys and
+// numbers are ASCII, and its faults are told by their lines.
+bool KeinText(std::string_view datei_bytes);
+
 }  // namespace bilddatei

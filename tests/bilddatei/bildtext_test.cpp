@@ -432,6 +432,57 @@ TEST(Bildtext, DamagedFilesGiveNothingOrAnError) {
 
 // A file cut anywhere: before our text is in sight nothing, inside it an error, after it
 // the whole text.
+// Bytes that are no text are told from text of any encoding: by a picture format's
+// signature, a zero byte, or the share of control characters or of bytes that form no
+// UTF-8 in the first 4096 bytes; what lies beyond those decides nothing.
+TEST(Bildtext, BytesThatAreNoTextAreToldFromText) {
+  const auto mal = [](const std::string& stueck, size_t n) {
+    std::string t;
+    for (size_t k = 0; k < n; ++k) t += stueck;
+    return t;
+  };
+  const std::string zeile = "format = 1 # a line of 32 bytes\n";
+  ASSERT_EQ(zeile.size(), 32u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool kein_text;
+  } faelle[] = {
+      {"empty", "", false},
+      {"a parameter text", std::string(Parameterkennung) + ": ...\nformat = 1\n", false},
+      {"a location file with Windows line ends and a byte order mark",
+       "\xEF\xBB\xBFRe: 0\r\nIm: 0\r\nZoom: 1\r\n\x1A", false},
+      {"UTF-8 of two, three and four bytes", "# \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80\n", false},
+      {"Latin-1 in a comment", "# Sch\xF6ne Stelle\nformat = 1\n", false},
+      {"a UTF-8 sequence cut at the end", "# \xE2\x82", false},
+      {"\"BM\" beginning a line", "BMW = 1\n", false},
+      {"PNG", "\x89PNG\r\n\x1A\n", true},
+      {"JPEG", "\xFF\xD8\xFF\xE0", true},
+      {"BMP", std::string("BM\x46\0\0\0\0\0\0\0", 10), true},
+      {"GIF87a", "GIF87a text after it", true},
+      {"GIF89a", "GIF89a text after it", true},
+      {"TIFF, little-endian", std::string("II*\0", 4), true},
+      {"TIFF, big-endian", std::string("MM\0*", 4), true},
+      {"WebP", "RIFFabcdWEBPVP8 ", true},
+      {"RIFF of another kind", "RIFFabcdWAVEfmt ", false},
+      {"a zero byte", std::string("format = 1\0", 11), true},
+      {"a zero byte past the first 4096 bytes", mal(zeile, 128) + std::string(1, '\0'), false},
+      {"one control character in 32 bytes", "format = \x01 # a line of 32 bytes\n", false},
+      {"two control characters in 32 bytes", "format = \x01\x7F # a line of 32 byte\n", true},
+      {"control characters past the first 4096 bytes", mal(zeile, 128) + mal("\x01", 100), false},
+      {"half the bytes no UTF-8", mal("\xFF" "a", 50), false},
+      {"more than half the bytes no UTF-8", mal("\xFF" "a", 50) + "\xFF", true},
+      {"overlong forms and surrogates", mal("\xC0\x80\xED\xA0\x80", 10), true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    if (std::string_view(f.name).find("in 32 bytes") != std::string_view::npos) {
+      ASSERT_EQ(f.bytes.size(), 32u);
+    }
+    EXPECT_EQ(bilddatei::KeinText(f.bytes), f.kein_text);
+  }
+}
+
 TEST(Bildtext, CutFilesGiveNothingOrAnErrorOrTheWholeText) {
   const Bild bild = Muster(16, 16);
   const struct {
