@@ -134,7 +134,8 @@ struct Kompressor {
 }  // namespace
 
 struct Jpegkodierer::Zustand {
-  Zustand(Ausgabe& ausgabe, int32_t breite) : breite(breite), puffer(JpegPuffer) {
+  Zustand(Ausgabe& ausgabe, int32_t breite, int32_t hoehe)
+      : breite(breite), hoehe(hoehe), puffer(JpegPuffer) {
     ziel.pub.init_destination = ZielBeginn;
     ziel.pub.empty_output_buffer = ZielVoll;
     ziel.pub.term_destination = ZielEnde;
@@ -147,10 +148,14 @@ struct Jpegkodierer::Zustand {
   void Pruefe(bool gelungen) {
     if (gelungen) return;
     if (ausgabefehler) std::rethrow_exception(ausgabefehler);
+    // libjpeg's bare number tells a user nothing about the one limit a size can reach.
+    if (k.fehler.pub.msg_code == JERR_IMAGE_TOO_BIG)
+      throw rechnen::Fehler(JpegZuGross(int32_t(breite), hoehe));
     throw rechnen::Fehler("JPEG error #" + std::to_string(k.fehler.pub.msg_code));
   }
 
   int64_t breite;
+  int32_t hoehe;
   Kompressor k;
   Jpegziel ziel{};
   std::vector<JOCTET> puffer;
@@ -160,7 +165,7 @@ struct Jpegkodierer::Zustand {
 Jpegkodierer::Jpegkodierer(Ausgabe& ausgabe, int32_t breite, int32_t hoehe,
                            std::string_view parameter) {
   PruefeParametertext(parameter);
-  z_ = std::make_unique<Zustand>(ausgabe, breite);
+  z_ = std::make_unique<Zustand>(ausgabe, breite, hoehe);
   z_->Pruefe(JpegBeginne(&z_->k.cinfo, &z_->k.fehler, JDIMENSION(breite), JDIMENSION(hoehe),
                          parameter.data(), parameter.size()));
 }
@@ -174,10 +179,15 @@ void Jpegkodierer::Zeile(uint32_t* xrgb) {
 
 void Jpegkodierer::Ende() { z_->Pruefe(JpegEnde(&z_->k.cinfo, &z_->k.fehler)); }
 
+std::string JpegZuGross(int32_t breite, int32_t hoehe) {
+  return std::to_string(breite) + " x " + std::to_string(hoehe) + ": a JPEG side holds at most " +
+         std::to_string(JPEG_MAX_DIMENSION) + " pixels";
+}
+
 void PruefeJpegGroesse(int32_t breite, int32_t hoehe) {
   if (breite <= 0 || hoehe <= 0) return;
   if (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION)
-    throw rechnen::Fehler("JPEG error #" + std::to_string(int(JERR_IMAGE_TOO_BIG)));
+    throw rechnen::Fehler(JpegZuGross(breite, hoehe));
 }
 
 }  // namespace bilddatei

@@ -17,6 +17,7 @@
 #include <png.h>
 
 #include "bilddatei/bilddatei.h"
+#include "bilddatei/jpegkodierer.h"
 #include "bilddatei/kodierer.h"
 #include "hilfen.h"
 
@@ -216,11 +217,29 @@ TEST(Jpegkodierer, DecodesToThePictureInItsColours) {
     }
 }
 
+// Refused with the same words whether the size check before the encoding finds it or
+// libjpeg itself does, when the encoder is made without that check.
 TEST(Jpegkodierer, SidesAbove65500AreRefused) {
-  for (auto [w, h] : {std::pair{65501, 2}, {2, 65501}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
-    const Bild b(w, h);
-    EXPECT_EQ(Meldung([&] { Daten(Format::Jpeg, b); }), QStringLiteral("JPEG error #41"));
+  struct Leer final : bilddatei::Ausgabe {
+    void Schreibe(const char*, int64_t laenge) override { geschrieben += laenge; }
+    int64_t geschrieben = 0;
+  };
+  const struct {
+    int32_t breite, hoehe;
+    const char* meldung;
+  } faelle[] = {
+      {65501, 2, "65501 x 2: a JPEG side holds at most 65500 pixels"},
+      {2, 65501, "2 x 65501: a JPEG side holds at most 65500 pixels"},
+      {2147483647, 1, "2147483647 x 1: a JPEG side holds at most 65500 pixels"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << f.breite << "x" << f.hoehe);
+    EXPECT_EQ(Meldung([&] { bilddatei::PruefeJpegGroesse(f.breite, f.hoehe); }),
+              QString::fromUtf8(f.meldung));
+    Leer ausgabe;
+    EXPECT_EQ(Meldung([&] { bilddatei::Jpegkodierer(ausgabe, f.breite, f.hoehe); }),
+              QString::fromUtf8(f.meldung));
+    EXPECT_EQ(ausgabe.geschrieben, 0);
   }
   EXPECT_FALSE(Daten(Format::Jpeg, Bild(65500, 1)).isEmpty());
 }

@@ -49,7 +49,7 @@ std::string Fehlertext(const std::vector<const char*>& argumente) {
 
 TEST(Optionen, WhatEachOptionSets) {
   const Auftrag a = Lies({"--formula", "z3", "--scheme=eis", "--view", "-1,2,-0.5,1e-3",
-                          "--iterations", "-7", "--random-base", "0x10", "--size", "640x480",
+                          "--iterations", "7", "--random-base", "0x10", "--size", "640x480",
                           "--threads", "3", "bild.PNG"})
                         .auftrag;
   EXPECT_EQ(a.modus.formel, Formel::hoch3);
@@ -59,7 +59,7 @@ TEST(Optionen, WhatEachOptionSets) {
   EXPECT_EQ(a.ansicht.mag_max, 2.0L);
   EXPECT_EQ(a.ansicht.imag_min, -0.5L);
   EXPECT_EQ(a.ansicht.imag_max, 1e-3L);
-  EXPECT_EQ(a.ansicht.iterationen, -7);
+  EXPECT_EQ(a.ansicht.iterationen, 7);
   EXPECT_EQ(a.ansicht.zufall, 16);
   EXPECT_EQ(a.breite, 640);
   EXPECT_EQ(a.hoehe, 480);
@@ -139,8 +139,8 @@ TEST(Optionen, FormsOfTheCommandLine) {
       {"a unique beginning of a name", {"--iter", "7", "x.png"}, "x.png", bilddatei::Format::Png, 7},
       {"the last value wins", {"--iterations=1", "--iterations=9", "x.bmp"}, "x.bmp",
        bilddatei::Format::Bitmap, 9},
-      {"a value that starts with a minus", {"--iterations", "-3", "x.jpg"}, "x.jpg",
-       bilddatei::Format::Jpeg, -3},
+      {"a value that starts with a minus", {"--julia", "-3,0", "--iterations", "3", "x.jpg"}, "x.jpg",
+       bilddatei::Format::Jpeg, 3},
       {"a file name after --", {"--iterations", "2", "--", "--iterations"}, "--iterations",
        bilddatei::Format::Jpeg, 2},
       {"a lone minus is a name", {"-"}, "-", bilddatei::Format::Jpeg, 50},
@@ -184,14 +184,34 @@ TEST(Optionen, MessagesNameTheOption) {
       {{"--size", "+5x5", "x.bmp"}, "--size: expects WIDTHxHEIGHT in pixels, e.g. 500x500"},
       {{"--size", "3000000000x5", "x.bmp"}, "--size: 3000000000 lies outside 1 to 2147483647"},
       {{"--iterations", "4294967295", "x.bmp"},
-       "--iterations: 4294967295 lies outside -2147483648 to 2147483647"},
+       "--iterations: 4294967295 lies outside 1 to 2147483647"},
       {{"--iterations", "-99999999999", "x.bmp"},
-       "--iterations: -99999999999 lies outside -2147483648 to 2147483647"},
+       "--iterations: -99999999999 lies outside 1 to 2147483647"},
+      {{"--iterations", "0", "x.bmp"}, "--iterations: 0 lies outside 1 to 2147483647"},
+      {{"--iterations", "-5", "x.bmp"}, "--iterations: -5 lies outside 1 to 2147483647"},
       {{"--random-base", "16777216", "x.bmp"}, "--random-base: 16777216 lies outside 1 to 16777215"},
       {{"--formula", "sinus", "x.bmp"}, "--formula: 'sinus' is none of z2, z3, z4, sin, cos"},
       {{"--view", "0,1,0,\xC3\xA4", "x.bmp"},
        "--view: '\xC3\xA4' is not a valid floating point value"},
       {{}, "OUTPUT: no output file given (see --help)"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(Fehlertext(f.argumente), f.text);
+}
+
+// A JPEG side holds 65500 pixels, refused before any work: only the written picture's
+// size counts, not its samples, and not where no JPEG file is written.
+TEST(Optionen, JpegSidesAreCheckedOnThePicturesOwnSize) {
+  const struct {
+    std::vector<const char*> argumente;
+    const char* text;
+  } faelle[] = {
+      {{"--size", "70000x10", "x.jpg"}, "--size: 70000 x 10: a JPEG side holds at most 65500 pixels"},
+      {{"--size", "10x65501", "x"}, "--size: 10 x 65501: a JPEG side holds at most 65500 pixels"},
+      {{"--size", "65500x65500", "x.jpg"}, "<read>"},
+      {{"--size", "40000x10", "--supersample", "2", "x.jpg"}, "<read>"},
+      {{"--size", "70000x10", "x.png"}, "<read>"},
+      {{"--size", "70000x10", "x.bmp"}, "<read>"},
+      {{"--size", "70000x10", "--write-params", "p.toml"}, "<read>"},
   };
   for (const auto& f : faelle) EXPECT_EQ(Fehlertext(f.argumente), f.text);
 }
@@ -280,13 +300,15 @@ namespace {
 
 using render::Auftrag;
 
-// A parameter file in a temporary folder.
+// A parameter file in a temporary folder, its bytes as given (zero bytes too), under a
+// name of its own or the next "pN.toml".
 class Parameterdatei : public testing::Test {
  protected:
-  std::string Lege(const std::string& text) {
-    const std::string pfad = ordner_ + "/p" + std::to_string(++zaehler_) + ".toml";
-    std::FILE* f = std::fopen(pfad.c_str(), "w");
-    std::fputs(text.c_str(), f);
+  std::string Lege(const std::string& text, const std::string& name = {}) {
+    const std::string pfad =
+        ordner_ + "/" + (name.empty() ? "p" + std::to_string(++zaehler_) + ".toml" : name);
+    std::FILE* f = std::fopen(pfad.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     return pfad;
   }
@@ -345,7 +367,7 @@ TEST_F(Parameterdatei, AJobWrittenAndReadBackIsTheSame) {
   const std::string lang = "0." + std::string(1200, '7');
   const std::string ansicht = "-" + lang + ",1e-3000,-2,1.5";
   const Auftrag a = Lies({"--formula", "sin", "--julia", "1e-20,-0.25", "--view", ansicht.c_str(),
-                          "--iterations", "-5", "--scheme", "monochrom", "--random-base", "99",
+                          "--iterations", "2147483647", "--scheme", "monochrom", "--random-base", "99",
                           "--size", "7x3", "--frames", "12", "--start-view", "-3,3,-3,3",
                           "--frame-rate", "30000/1001", "f.png"})
                         .auftrag;
@@ -405,6 +427,19 @@ TEST_F(Parameterdatei, BadFilesNameTheKey) {
        "view.z: unknown key"},
       {"format = 1\niterations = 50\n", "iterations: expects a string"},
       {"format = 1\niterations = \"fifty\"\n", "iterations: 'fifty' is not a valid integer value"},
+      {"format = 1\niterations = \"0\"\n", "iterations: 0 lies outside 1 to 2147483647"},
+      {"format = 1\niterations = \"-2147483648\"\n",
+       "iterations: -2147483648 lies outside 1 to 2147483647"},
+      // A value of the file at fault is named by its key, whatever option shares its check.
+      {"format = 1\n[view]\nmag_min = \"1\"\nmag_max = \"1\"\nimag_min = \"0\"\nimag_max = \"0\"\n",
+       "view: the view has no extent: MAGMIN equals MAGMAX and IMAGMIN equals IMAGMAX"},
+      {"format = 1\n[movie.start]\nmag_min = \"-3\"\nmag_max = \"3\"\nimag_min = \"-3\"\nimag_max = \"3\"\n",
+       "movie.start: needs a movie (--frames N)"},
+      {"format = 1\n[movie]\nframes = \"5\"\n[movie.start]\nmag_min = \"-1\"\nmag_max = \"1\"\n"
+       "imag_min = \"-1\"\nimag_max = \"1\"\n",
+       "movie.start: the start view is not wider than the view the movie zooms to"},
+      {"format = 1\nwidth = \"200000000\"\n[colouring]\nsupersample = \"16\"\n",
+       "colouring.supersample: 16 x 16 samples a pixel make a side of more than 2147483647 samples"},
       {"format = 1\njulia_re = \"1,5\"\n", "julia_re: '1,5' is not a valid floating point value"},
       {"format = 1\nscheme = \"blau\"\n", "scheme: 'blau' is none of feuer, eis, gruen, grau, random, monochrom"},
       {"format = 1\nrandom_base = \"0\"\n", "random_base: 0 lies outside 1 to 16777215"},
@@ -442,6 +477,68 @@ TEST_F(Parameterdatei, BadFilesNameTheKey) {
   EXPECT_EQ(Fehlertext({"--params", kaputt.c_str(), "x.png"}).rfind(kaputt + ":2: ", 0), 0u);
   EXPECT_EQ(Fehlertext({"--params", "/nonexistent/p.toml", "x.png"}),
             "--params: cannot read \"/nonexistent/p.toml\": No such file or directory");
+  // The size and the frames of a file, named by their keys where the output is at fault.
+  const std::string breit = Lege("format = 1\nwidth = \"70000\"\nheight = \"10\"\n");
+  EXPECT_EQ(Fehlertext({"--params", breit.c_str(), "x.jpg"}),
+            breit + ": width, height: 70000 x 10: a JPEG side holds at most 65500 pixels");
+  EXPECT_EQ(Fehlertext({"--params", breit.c_str(), "--size", "100x10", "x.jpg"}), "<read>");
+  const std::string film = Lege("format = 1\n[movie]\nframes = \"5\"\n[view]\nmag_min = \"-1\"\n"
+                                "mag_max = \"0\"\nimag_min = \"-0.5\"\nimag_max = \"0.5\"\n");
+  EXPECT_EQ(Fehlertext({"--params", film.c_str(), "f.jpg"}),
+            film + ": movie.frames: writes PNG frames: the output name must end in \"png\"");
+}
+
+// A file that is no text, and no picture of this program, is called what it is instead of
+// being read as a parameter or location file whose first line is wrong. A text file
+// keeps the message of its line, whatever its encoding or a stray control character.
+TEST_F(Parameterdatei, FilesOfNoKindItReadsAreNamedAsSuch) {
+  const std::string keines = "neither a picture of this program, nor a parameter file, nor a location file";
+  std::string zufall;
+  std::mt19937 erzeuger(4711);
+  for (int k = 0; k < 3000; ++k) zufall += char(erzeuger());
+  std::string steuer;  // control characters throughout, but no zero byte
+  for (int k = 0; k < 40; ++k) steuer += "format\x01\x02 = 1\n";
+  std::string hoch;  // bytes above ASCII that form no UTF-8
+  for (int k = 0; k < 100; ++k) hoch += "\xFE\xC0\x80\xFF";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("format = 1\n")) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string inhalt;
+    std::string meldung;  // after "FILE"
+  } faelle[] = {
+      {"zufall.png", zufall, ": " + keines},
+      {"bild.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0", 14) + std::string(56, '\xFF'), ": " + keines},
+      {"bild.gif", "GIF89a\x01\x01\x01\x01\x80\x01\x01\xFF\xFF", ": " + keines},
+      {"bild.tif", std::string("II*\0\x08\0\0\0", 8), ": " + keines},
+      {"steuer.toml", steuer, ": " + keines},
+      {"hoch.toml", hoch, ": " + keines},
+      {"utf16.toml", utf16, ": " + keines},
+      // A line "Re:" makes no location file of bytes that are no text.
+      {"ort.kfr", std::string("Re: 0\nIm: 0\n\0\0\x01", 15), ": " + keines},
+      // Text: its lines are told.
+      {"latin1.toml", "# Sch\xF6ne Stelle\nformat = 1\nfarbe = \"rot\"\n", ": farbe: unknown key"},
+      {"wert.toml", "format = 1\nscheme = \"gr\xFCn\"\n", ":2: a character outside ASCII (only comments may hold one)"},
+      {"BM.toml", "BMW = \"1\"\nformat = 1\n", ": BMW: unknown key"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::string pfad = Lege(f.inhalt, f.name);
+    EXPECT_EQ(Fehlertext({"--params", pfad.c_str(), "x.png"}), pfad + f.meldung);
+  }
+  // A stray control character in a text file: toml++ tells its line.
+  const std::string streu =
+      Lege("# a long enough first line to carry one stray character\nformat = 1\nscheme = \"ei\x08s\"\n");
+  EXPECT_EQ(Fehlertext({"--params", streu.c_str(), "x.png"}).rfind(streu + ":3: ", 0), 0u)
+      << Fehlertext({"--params", streu.c_str(), "x.png"});
+  // A picture of the formats this program writes, without its text, says so.
+  const std::string fremd = Lege(bilddatei::Kodiere(bilddatei::Format::Png, 1, 1, [](int32_t) {
+                                   static const uint32_t zeile[1] = {0xFFFFFFFFu};
+                                   return zeile;
+                                 }),
+                                 "fremd.png");
+  EXPECT_EQ(Fehlertext({"--params", fremd.c_str(), "x.png"}),
+            "--params: the picture \"" + fremd + "\" carries no parameters of this program");
 }
 
 // Only a regular file of a sensible size is read: a device, a pipe without a writer or a
@@ -531,6 +628,19 @@ TEST(Film, MessagesForMoviesThatCannotBe) {
       {{"--frames", "10", "--view=-1,0,-0.5,0.5", "f.jpg"}, "--frames: writes PNG frames: the output name must end in \"png\""},
       {{"--frames", "10", "--start-view", "-1,1,-1,1", "--view", "-2,2,-2,2", "f.png"},
        "--start-view: the start view is not wider than the view the movie zooms to"},
+      // The frames are checked before the views, and the start view of formula and mode
+      // is no fault of --start-view where none is given.
+      {{"--frames", "10", "--frame-range", "5:3", "f.png"},
+       "--frame-range: the first frame 5 comes after the last 3"},
+      {{"--frames", "10", "--start-view", "-1,1,-1,1", "--view", "-2,2,-2,2", "--frame-range", "0:10", "f.png"},
+       "--frame-range: frame 10 lies outside the movie's 10 frames (0 to 9)"},
+      {{"--frames", "10", "f.jpg"}, "--frames: writes PNG frames: the output name must end in \"png\""},
+      {{"--frames", "10", "--view", "-3,3,-3,3", "f.png"},
+       "--view: the view is not narrower than the start view of formula and mode, where the movie "
+       "starts (--start-view sets another)"},
+      {{"--frames", "10", "f.png"},
+       "--frames: the movie would zoom from the start view of formula and mode to that same view "
+       "(--view sets the view it zooms to)"},
       {{"--start-view", "-1,1,-1,1", "f.png"}, "--start-view: needs a movie (--frames N)"},
       {{"--video", "f.mp4"}, "--video: needs a movie (--frames N)"},
       {{"--frames", "10", "--video", "", "f.png"},
@@ -596,6 +706,14 @@ TEST_F(Parameterdatei, LocationFilesGiveAViewOfThePicturesAspect) {
       << Fehlertext({"--params", ohne.c_str(), "x.png"});
   // The notes: none where the file gives the limit.
   EXPECT_TRUE(Lies({"--params", pfad.c_str(), "x.png"}).hinweise.empty());
+  // A limit below 1 and a view too wide for a movie, told by the file's own keys.
+  const std::string null = Lege("Re: 0\nIm: 0\nZoom: 1\nIterations: 0\n");
+  EXPECT_EQ(Fehlertext({"--params", null.c_str(), "x.png"}),
+            null + ": Iterations: 0 lies outside 1 to 2147483647");
+  const std::string weit = Lege("Re: 0\nIm: 0\nZoom: 0.1\n");
+  EXPECT_EQ(Fehlertext({"--params", weit.c_str(), "--frames", "10", "f.png"}),
+            weit + ": Zoom: the view is not narrower than the start view of formula and mode, "
+                   "where the movie starts (--start-view sets another)");
 }
 
 // A location file without Iterations: a note names the limit used, and none where the

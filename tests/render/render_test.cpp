@@ -395,7 +395,7 @@ TEST(SpiralisRender, BadArgumentsNameTheOptionAndWriteNothing) {
       {{}, "spiralis-render: OUTPUT:"},
       {{"x.bmp", "y.bmp"}, "spiralis-render: OUTPUT:"},
       {{"--iterations", "4294967295", "x.bmp"},
-       "spiralis-render: --iterations: 4294967295 lies outside -2147483648 to 2147483647\n"},
+       "spiralis-render: --iterations: 4294967295 lies outside 1 to 2147483647\n"},
       // The colourings: each setting checked as it is read, a gradient's settings only
       // with a gradient.
       {{"--cycle", "10", "x.bmp"},
@@ -1122,7 +1122,14 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
   const QString ueberlauf = QStringLiteral("spiralis-render: Floating point overflow.\n");
   const QString zuGross = QStringLiteral(
       "spiralis-render: The picture is too large for a bitmap file (4 GB at most)\n");
-  const QString jpeg41 = QStringLiteral("spiralis-render: JPEG error #41.\n");
+  const auto jpeg = [](const char* groesse) {
+    return QStringLiteral("spiralis-render: --size: %1: a JPEG side holds at most 65500 pixels\n")
+        .arg(QString::fromUtf8(groesse));
+  };
+  const auto grenze = [](const char* wert) {
+    return QStringLiteral("spiralis-render: --iterations: %1 lies outside 1 to 2147483647\n")
+        .arg(QString::fromUtf8(wert));
+  };
   const struct {
     const char* name;
     QStringList argumente;
@@ -1166,21 +1173,25 @@ TEST(SpiralisRender, ExtremesRenderOrGiveTheirMessage) {
          a.imag_j = -1E4932L;
        },
        "riesenc.bmp", {}},
-      {"limit 0", {"--iterations", "0", "--size", "5x5"}, 5, 5,
-       [](Ansicht& a) { a.iterationen = 0; }, "null.bmp", {}},
-      {"limit -5", {"--iterations", "-5", "--size", "5x5"}, 5, 5,
-       [](Ansicht& a) { a.iterationen = -5; }, "minus.jpg", {}},
+      {"limit 0, a bad argument", {"--iterations", "0", "--size", "5x5"}, 5, 5, nullptr, "null.bmp",
+       grenze("0"), 2},
+      {"limit -5, a bad argument", {"--iterations", "-5", "--size", "5x5"}, 5, 5, nullptr,
+       "minus.jpg", grenze("-5"), 2},
+      {"limit 1", {"--iterations", "1", "--size", "5x5"}, 5, 5,
+       [](Ansicht& a) { a.iterationen = 1; }, "eins.jpg", {}},
       {"limit 2147483647", {"--iterations", "2147483647", "--size", "2x2"}, 2, 2,
        [](Ansicht& a) { a.iterationen = 2147483647; }, "hoch.bmp", {}},
       {"one column", {"--size", "1x100000"}, 1, 100000, [](Ansicht&) {}, "spalte.bmp", {}},
       {"one row", {"--size", "100000x1"}, 100000, 1, [](Ansicht&) {}, "zeile.bmp", {}},
       {"one row as JPEG", {"--size", "65500x1"}, 65500, 1, [](Ansicht&) {}, "zeile.jpg", {}},
-      {"JPEG wider than 65500", {"--size", "65501x1"}, 65501, 1, nullptr, "alt.jpg", jpeg41},
-      {"JPEG taller than 65500", {"--size", "1x100000"}, 1, 100000, nullptr, "alt.jpg", jpeg41},
+      {"JPEG wider than 65500", {"--size", "65501x1"}, 65501, 1, nullptr, "alt.jpg",
+       jpeg("65501 x 1"), 2},
+      {"JPEG taller than 65500", {"--size", "1x100000"}, 1, 100000, nullptr, "alt.jpg",
+       jpeg("1 x 100000"), 2},
       {"the tallest picture as JPEG", {"--size", "1x2147483647", "--iterations", "1"}, 1,
-       2147483647, nullptr, "alt.jpg", jpeg41},
+       2147483647, nullptr, "alt.jpg", jpeg("1 x 2147483647"), 2},
       {"the widest picture as JPEG", {"--size", "2147483647x1"}, 2147483647, 1, nullptr, "alt.jpg",
-       jpeg41},
+       jpeg("2147483647 x 1"), 2},
       {"the widest picture as bitmap", {"--size", "2147483647x1"}, 2147483647, 1, nullptr,
        "alt.bmp", zuGross},
       {"the tallest picture as bitmap", {"--size", "1x2147483647"}, 1, 2147483647, nullptr,
@@ -1479,9 +1490,10 @@ TEST(SpiralisRender, FailuresKeepTheTargetAndExitWithOne) {
     ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
     alt.write("alt");
   }
-  Lauf lauf = Starte({"--size", "65501x1", "alt.jpg"}, ordner.path());
+  Lauf lauf = Starte({"--walk", "--view=-1E4932,1E4932,-1E4932,1E4932", "--size", "10x10", "alt.jpg"},
+                     ordner.path());
   EXPECT_EQ(lauf.status, 1);
-  EXPECT_EQ(lauf.fehler, QStringLiteral("spiralis-render: JPEG error #41.\n"));
+  EXPECT_EQ(lauf.fehler, QStringLiteral("spiralis-render: Floating point overflow.\n"));
   EXPECT_EQ(Inhalt(ordner.filePath("alt.jpg")), "alt");
 
   lauf = Starte({"--size", "10x10", "fehlt/bild.bmp"}, ordner.path());
@@ -1507,6 +1519,83 @@ TEST(SpiralisRender, HelpAndVersion) {
   const Lauf version = Starte({"--version"}, ordner.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.aus.startsWith("spiralis-render ")) << version.aus.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Answers that say what is wrong: each bad run ends with status 2 and one line naming
+// the option or the file and key at fault, before any rendering, and leaves the folder as
+// it was, the old target too.
+TEST(SpiralisRender, BadRunsSayWhatIsWrongAndTouchNothing) {
+  const QString keines = QStringLiteral(
+      "neither a picture of this program, nor a parameter file, nor a location file");
+  const struct {
+    const char* name;
+    QStringList argumente;
+    QString fehler;  // without "spiralis-render: " and the line end
+  } faelle[] = {
+      {"a limit of 0", {"--iterations", "0", "alt.png"},
+       "--iterations: 0 lies outside 1 to 2147483647"},
+      {"a limit below 0", {"--iterations", "-5", "alt.png"},
+       "--iterations: -5 lies outside 1 to 2147483647"},
+      {"a limit of 0 in a parameter file", {"--params", "null.toml", "alt.png"},
+       "null.toml: iterations: 0 lies outside 1 to 2147483647"},
+      {"a limit below 0 in a location file", {"--params", "minus.kfr", "alt.png"},
+       "minus.kfr: Iterations: -3 lies outside 1 to 2147483647"},
+      {"a JPEG side above 65500 pixels", {"--size", "70000x10", "alt.jpg"},
+       "--size: 70000 x 10: a JPEG side holds at most 65500 pixels"},
+      {"a JPEG side above 65500 pixels from a parameter file", {"--params", "breit.toml", "alt.jpg"},
+       "breit.toml: width, height: 70000 x 10: a JPEG side holds at most 65500 pixels"},
+      {"bytes that are no text, named as a picture", {"--params", "daten.png", "alt.png"},
+       "daten.png: " + keines},
+      {"a GIF picture", {"--params", "bild.gif", "alt.png"}, "bild.gif: " + keines},
+      {"a range that ends before it starts", {"--frames", "10", "--frame-range", "5:3", "alt.png"},
+       "--frame-range: the first frame 5 comes after the last 3"},
+      {"a movie zooming out", {"--frames", "10", "--view=-3,3,-3,3", "alt.png"},
+       "--view: the view is not narrower than the start view of formula and mode, where the "
+       "movie starts (--start-view sets another)"},
+  };
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const auto schreibe = [&](const char* name, const QByteArray& inhalt) {
+    QFile f(ordner.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+  };
+  schreibe("null.toml", "format = 1\niterations = \"0\"\n");
+  schreibe("minus.kfr", "Re: -0.75\r\nIm: 0.1\r\nZoom: 4\r\nIterations: -3\r\n");
+  schreibe("breit.toml", "format = 1\nwidth = \"70000\"\nheight = \"10\"\n");
+  QByteArray daten;
+  for (int k = 0; k < 3000; ++k) daten += char(k * 7919 % 251);
+  schreibe("daten.png", daten);
+  schreibe("bild.gif", QByteArray("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + daten.left(100));
+  schreibe("alt.png", "alt");
+  schreibe("alt.jpg", "alt");
+  const QStringList vorher = Dateien(ordner.path());
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const Lauf lauf = Starte(f.argumente, ordner.path());
+    EXPECT_EQ(lauf.status, 2);
+    EXPECT_EQ(lauf.fehler, "spiralis-render: " + f.fehler + "\n");
+    EXPECT_EQ(Dateien(ordner.path()), vorher);
+    EXPECT_EQ(Inhalt(ordner.filePath("alt.png")), "alt");
+    EXPECT_EQ(Inhalt(ordner.filePath("alt.jpg")), "alt");
+  }
+}
+
+// A JPEG side is limited in the written picture's pixels, not in its samples.
+TEST(SpiralisRender, AJpegOfSamplesBeyondTheLimitIsWritten) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  const Lauf lauf = Starte({"--size", "40000x1", "--supersample", "2", "--iterations", "1", "breit.jpg"},
+                           ordner.path());
+  EXPECT_EQ(lauf.status, 0);
+  EXPECT_EQ(lauf.fehler, QString());
+  QImage bild;
+  ASSERT_TRUE(bild.loadFromData(Inhalt(ordner.filePath("breit.jpg")), "JPEG"));
+  EXPECT_EQ(bild.size(), QSize(40000, 1));
 }
 
 }  // namespace

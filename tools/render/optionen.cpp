@@ -16,6 +16,7 @@
 
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/bildtext.h"
+#include "bilddatei/jpegkodierer.h"
 #include "bilddatei/ort.h"
 #include "bilddatei/ortsdatei.h"
 #include "bilddatei/video.h"
@@ -126,6 +127,10 @@ struct Eingabe {
   // set each setting of a gradient (for the message where no gradient goes with it).
   bilddatei::Farbtext farbe;
   std::string verlaufsoption;
+  // What set the size, the view, the start view, the frames and the samples a pixel: the
+  // option, or the file and its key, which a message about that value names.
+  std::string groessenoption = "--size", ansichtsoption = "--view", startoption = "--start-view",
+              bilderoption = "--frames", probenoption = "--supersample";
 };
 
 // A colouring option's value checked by `lies` (which throws rechnen::Fehler), kept as
@@ -206,13 +211,15 @@ const std::vector<Option>& Optionen() {
        "(default: the default view of formula and mode)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.ansicht = Zahlen(o, w, 4, &e.ansicht_text);
+         e.ansichtsoption = o;
        }},
       {"iterations", "N|auto",
-       "iteration limit (default 50); auto chooses one from\n"
-       "the view (see below)",
+       "iteration limit, 1 to 2147483647 (default 50);\n"
+       "auto chooses one from the view (see below)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.grenze_auto = w == "auto";
-         if (!e.grenze_auto) e.iterationen = Ganzzahl(o, w, INT32_MIN, INT32_MAX);
+         // A limit below 1 stops every point at once: a picture of nothing.
+         if (!e.grenze_auto) e.iterationen = Ganzzahl(o, w, 1, INT32_MAX);
        }},
       {"scheme", bilddatei::Schemanamen("|"),
        "colour scheme (default " + std::string(bilddatei::Schemaname(Farbschema::Feuer)) + ")",
@@ -282,6 +289,7 @@ const std::vector<Option>& Optionen() {
        "1 to 16 (default 1)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.farbe.proben = Gepruefte(o, w, bilddatei::LiesProben);
+         e.probenoption = o;
        }},
       {"size", "WxH", "picture size in pixels (default 500x500)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
@@ -289,6 +297,7 @@ const std::vector<Option>& Optionen() {
          if (x == std::string::npos) Falsch(o, "expects WIDTHxHEIGHT in pixels, e.g. 500x500");
          e.befehl.auftrag.breite = Seite(w.substr(0, x));
          e.befehl.auftrag.hoehe = Seite(w.substr(x + 1));
+         e.groessenoption = o;
        }},
       {"threads", "N", "cores to render on, 1 to 1024 (default: all)",
        [](Eingabe& e, const std::string& o, const std::string& w) {
@@ -316,6 +325,7 @@ const std::vector<Option>& Optionen() {
        "view, into OUTPUT-00000.png, OUTPUT-00001.png, ...",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          e.befehl.auftrag.bilder = Ganzzahl(o, w, 1, 99999);
+         e.bilderoption = o;
        }},
       {"frame-range", "FIRST:LAST", "render only these frames of the movie (from 0)",
        [](Eingabe& e, const std::string&, const std::string& w) { e.bereich = w; }},
@@ -324,6 +334,7 @@ const std::vector<Option>& Optionen() {
        "formula and mode); it must be wider than the view",
        [](Eingabe& e, const std::string& o, const std::string& w) {
          Zahlen(o, w, 4, &e.start_text);
+         e.startoption = o;
        }},
       {"redo-mismatched", "",
        "with --frames: render again the frames already there\n"
@@ -488,9 +499,11 @@ std::string Verlaufsdatei(const std::string& option, const std::string& pfad) {
   }
 }
 
-// The settings of a parameter file (or of the text a picture carries) as if they had
-// been given as options; each message names the file and the key.
-void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& quelle) {
+// The settings of a parameter file (or of the text a picture carries, or of a location
+// file) as if they had been given as options; each message names the file and the key
+// as the file spells it.
+void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& quelle,
+               bool ortsdatei) {
   const auto name = [&](const char* schluessel) { return quelle + ": " + schluessel; };
   Auftrag& a = e.befehl.auftrag;
   if (p.formel) a.modus.formel = *p.formel;
@@ -503,22 +516,43 @@ void Uebernimm(Eingabe& e, const bilddatei::Parameter& p, const std::string& que
     e.ansicht_text = {p.ansicht->mag_min, p.ansicht->mag_max, p.ansicht->imag_min,
                       p.ansicht->imag_max};
     e.ansicht = Werte(name("view"), e.ansicht_text);
+    e.ansichtsoption = name(ortsdatei ? "Zoom" : "view");
   }
   if (p.iterationen)
-    e.iterationen = Ganzzahl(name("iterations"), *p.iterationen, INT32_MIN, INT32_MAX);
+    e.iterationen =
+        Ganzzahl(name(ortsdatei ? "Iterations" : "iterations"), *p.iterationen, 1, INT32_MAX);
   if (p.zufall) e.zufall = Ganzzahl(name("random_base"), *p.zufall, 1, ZufallMax);
   if (p.breite) a.breite = Ganzzahl(name("width"), *p.breite, 1, 2147483647);
   if (p.hoehe) a.hoehe = Ganzzahl(name("height"), *p.hoehe, 1, 2147483647);
-  if (p.bilder) a.bilder = Ganzzahl(name("movie.frames"), *p.bilder, 1, 99999);
+  // A location file's size is the one given beside it.
+  if ((p.breite || p.hoehe) && !ortsdatei) e.groessenoption = name("width, height");
+  if (p.bilder) {
+    a.bilder = Ganzzahl(name("movie.frames"), *p.bilder, 1, 99999);
+    e.bilderoption = name("movie.frames");
+  }
   if (p.bildrate) a.bildrate = *p.bildrate;
   if (p.startansicht) {
     e.start_text = {p.startansicht->mag_min, p.startansicht->mag_max, p.startansicht->imag_min,
                     p.startansicht->imag_max};
     Werte(name("movie.start"), e.start_text);
+    e.startoption = name("movie.start");
   }
   if (p.farbe) {
     e.farbe = *p.farbe;
     e.verlaufsoption = name("colouring");
+    if (p.farbe->proben) e.probenoption = name("colouring.supersample");
+  }
+}
+
+// Whether the file at `pfad` is no text at all and no picture carrying ours, so that no
+// line of TOML or of a location file it fails on means anything to its owner.
+bool DateiOhneText(const std::string& pfad) {
+  try {
+    const std::string inhalt = bilddatei::Textdatei(pfad);
+    return !bilddatei::ParameterAusBild(inhalt) && bilddatei::KeinText(inhalt);
+  } catch (const Fehler&) {
+    // Gone or changed since it was read: its first message stands.
+    return false;
   }
 }
 
@@ -532,8 +566,11 @@ void LiesParameterdatei(Eingabe& e, const std::string& pfad, int32_t breite, int
       ort.parameter.breite = std::to_string(breite);
       ort.parameter.hoehe = std::to_string(hoehe);
     }
-    Uebernimm(e, ort.parameter, pfad);
+    Uebernimm(e, ort.parameter, pfad, ort.ortsdatei);
   } catch (const bilddatei::Parameterfehler& f) {
+    if (DateiOhneText(pfad))
+      throw Argumentfehler{
+          pfad + ": neither a picture of this program, nor a parameter file, nor a location file"};
     throw Argumentfehler{f.what()};
   } catch (const Fehler& f) {
     Falsch("--params", f.what());
@@ -667,10 +704,19 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     Falsch("--params", fehler.what());
   }
   if (int64_t(std::max(a.breite, a.hoehe)) * a.farbgebung.proben > INT32_MAX)
-    Falsch("--supersample", std::to_string(a.farbgebung.proben) + " x " +
-                                std::to_string(a.farbgebung.proben) +
-                                " samples a pixel make a side of more than " +
-                                std::to_string(INT32_MAX) + " samples");
+    Falsch(e.probenoption, std::to_string(a.farbgebung.proben) + " x " +
+                               std::to_string(a.farbgebung.proben) +
+                               " samples a pixel make a side of more than " +
+                               std::to_string(INT32_MAX) + " samples");
+  // Before any work, the target untouched. The samples never reach the file: only the
+  // picture's own size counts.
+  if (!a.ausgabe.empty() && a.format == bilddatei::Format::Jpeg) {
+    try {
+      bilddatei::PruefeJpegGroesse(a.breite, a.hoehe);
+    } catch (const Fehler& f) {
+      Falsch(e.groessenoption, f.what());
+    }
+  }
 
   rechnen::tief::Tiefansicht& t = a.tiefansicht;
   t.mag_min = Mit(e.ansicht_text, 0, a.ansicht.mag_min);
@@ -688,12 +734,12 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     // Bounds outside the grammar were refused where they were read.
   }
   if (ohne_ausdehnung)
-    Falsch(e.ansicht ? "--view" : "--params",
+    Falsch(e.ansichtsoption,
            "the view has no extent: MAGMIN equals MAGMAX and IMAGMIN equals IMAGMAX");
 
   // The movie: it starts from the program's start view unless told otherwise.
   if (e.bereich && a.bilder == 0) Falsch("--frame-range", "needs a movie (--frames N)");
-  if (!e.start_text.empty() && a.bilder == 0) Falsch("--start-view", "needs a movie (--frames N)");
+  if (!e.start_text.empty() && a.bilder == 0) Falsch(e.startoption, "needs a movie (--frames N)");
   if (!a.video.empty() && a.bilder == 0) Falsch("--video", "needs a movie (--frames N)");
   if (e.bildrate && a.bilder == 0) Falsch("--frame-rate", "needs a movie (--frames N)");
   if (e.bildrate) a.bildrate = *e.bildrate;
@@ -713,17 +759,27 @@ Befehl LiesArgumente(int argc, char* const* argv) {
     a.startansicht.mag_max = Mit(e.start_text, 1, start.mag_max);
     a.startansicht.imag_min = Mit(e.start_text, 2, start.imag_min);
     a.startansicht.imag_max = Mit(e.start_text, 3, start.imag_max);
-    // The first frame's view tells a start view that does not contain the target's.
-    try {
-      rechnen::tief::Bildansicht(a.startansicht, t, a.bilder, 0, a.breite, a.hoehe);
-    } catch (const Fehler& f) {
-      Falsch("--start-view", f.what());
-    }
+    // The frames first: a range of its own is wrong whatever the views are.
     a.erstes = 0;
     a.letztes = a.bilder - 1;
     if (e.bereich) LiesBereich("--frame-range", *e.bereich, a.bilder, a);
     if (a.format != bilddatei::Format::Png && !a.ausgabe.empty())
-      Falsch("--frames", "writes PNG frames: the output name must end in \"png\"");
+      Falsch(e.bilderoption, "writes PNG frames: the output name must end in \"png\"");
+    // The first frame's view tells a start view that does not contain the target's.
+    // Without a start view of the user's the fault is the view, or the movie itself
+    // where neither is given.
+    try {
+      rechnen::tief::Bildansicht(a.startansicht, t, a.bilder, 0, a.breite, a.hoehe);
+    } catch (const Fehler& f) {
+      if (!e.start_text.empty()) Falsch(e.startoption, f.what());
+      if (e.ansicht)
+        Falsch(e.ansichtsoption,
+               "the view is not narrower than the start view of formula and mode, where the "
+               "movie starts (--start-view sets another)");
+      Falsch(e.bilderoption,
+             "the movie would zoom from the start view of formula and mode to that same view "
+             "(--view sets the view it zooms to)");
+    }
   }
   return e.befehl;
 }
