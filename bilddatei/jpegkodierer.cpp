@@ -148,9 +148,6 @@ struct Jpegkodierer::Zustand {
   void Pruefe(bool gelungen) {
     if (gelungen) return;
     if (ausgabefehler) std::rethrow_exception(ausgabefehler);
-    // libjpeg's bare number tells a user nothing about the one limit a size can reach.
-    if (k.fehler.pub.msg_code == JERR_IMAGE_TOO_BIG)
-      throw rechnen::Fehler(JpegZuGross(int32_t(breite), hoehe));
     throw rechnen::Fehler("JPEG error #" + std::to_string(k.fehler.pub.msg_code));
   }
 
@@ -179,15 +176,13 @@ void Jpegkodierer::Zeile(uint32_t* xrgb) {
 
 void Jpegkodierer::Ende() { z_->Pruefe(JpegEnde(&z_->k.cinfo, &z_->k.fehler)); }
 
-std::string JpegZuGross(int32_t breite, int32_t hoehe) {
-  return std::to_string(breite) + " x " + std::to_string(hoehe) + ": a JPEG side holds at most " +
-         std::to_string(JPEG_MAX_DIMENSION) + " pixels";
+bool JpegZuGross(int32_t breite, int32_t hoehe) {
+  return breite > 0 && hoehe > 0 && (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION);
 }
 
 void PruefeJpegGroesse(int32_t breite, int32_t hoehe) {
-  if (breite <= 0 || hoehe <= 0) return;
-  if (breite > JPEG_MAX_DIMENSION || hoehe > JPEG_MAX_DIMENSION)
-    throw rechnen::Fehler(JpegZuGross(breite, hoehe));
+  if (JpegZuGross(breite, hoehe))
+    throw rechnen::Fehler("JPEG error #" + std::to_string(int(JERR_IMAGE_TOO_BIG)));
 }
 
 }  // namespace bilddatei

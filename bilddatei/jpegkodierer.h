@@ -3,25 +3,23 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "kodierer.h"
 
 namespace bilddatei {
 
-// The message for a picture with a side above the 65500 pixels a JPEG side holds, naming
-// its size: "70000 x 10: a JPEG side holds at most 65500 pixels".
-std::string JpegZuGross(int32_t breite, int32_t hoehe);
+// Whether a side of the picture is above the 65500 pixels a JPEG side holds (a size
+// without pixels is not).
+bool JpegZuGross(int32_t breite, int32_t hoehe);
 
-// Throws rechnen::Fehler with JpegZuGross's message when a side is above 65500 pixels.
-// A size without pixels passes.
+// Throws rechnen::Fehler "JPEG error #41" (libjpeg's message for a picture too large,
+// which the window's export shows as it is) when JpegZuGross.
 void PruefeJpegGroesse(int32_t breite, int32_t hoehe);
 
 // A baseline JFIF stream of quality 100 made by libjpeg from 24-bit RGB rows with the
 // floating-point DCT, its compressed data going onto the Ausgabe as it comes. A libjpeg
-// failure throws rechnen::Fehler "JPEG error #n" with libjpeg's message number, but a
-// side above 65500 pixels (libjpeg's JERR_IMAGE_TOO_BIG) JpegZuGross's message; what the
+// failure throws rechnen::Fehler "JPEG error #n" with libjpeg's message number; what the
 // Ausgabe throws comes out unchanged. A parameter text goes into comment segments right
 // after the JFIF header (bildtext.h); without one the stream is exactly what it was
 // before pictures carried text.

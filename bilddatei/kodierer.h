@@ -35,10 +35,9 @@ uint8_t* PackeRgb(uint32_t* xrgb, int64_t anzahl);
 
 // Throws rechnen::Fehler with the message writing a picture of this size would end
 // with because of its size alone, so that a caller can refuse it before any work:
-// "70000 x 10: a JPEG side holds at most 65500 pixels" for a JPEG side above 65500
-// pixels, "The picture is too large for a bitmap file (4 GB at most)" for a bitmap file
-// beyond 4 GB. A size without pixels (a side of 0 or less) passes: it gives an empty
-// file.
+// "JPEG error #41" for a JPEG side above 65500 pixels, "The picture is too large for a
+// bitmap file (4 GB at most)" for a bitmap file beyond 4 GB. A size without pixels (a
+// side of 0 or less) passes: it gives an empty file.
 void PruefeGroesse(Format format, int32_t breite, int32_t hoehe);
 
 // An encoder that has written its header onto `ausgabe`. The size must have pixels.

@@ -47,9 +47,7 @@ TEST(FormatFuerName, LastThreeCharactersExactly) {
 // --- size limits ----------------------------------------------------------------------
 
 TEST(PruefeGroesse, RefusesWhatTheFormatCannotHold) {
-  const auto jpeg = [](const char* groesse) {
-    return QString::fromUtf8(groesse) + QStringLiteral(": a JPEG side holds at most 65500 pixels");
-  };
+  const QString jpeg = QStringLiteral("JPEG error #41");
   const QString bmp = QStringLiteral("The picture is too large for a bitmap file (4 GB at most)");
   const struct {
     const char* name;
@@ -57,11 +55,11 @@ TEST(PruefeGroesse, RefusesWhatTheFormatCannotHold) {
     QString meldung;  // empty: accepted
   } faelle[] = {
       {"a.jpg", 65500, 65500, {}},
-      {"a.jpg", 65501, 1, jpeg("65501 x 1")},
-      {"a.jpg", 1, 65501, jpeg("1 x 65501")},
-      {"a.jpg", 1, 2147483647, jpeg("1 x 2147483647")},
-      {"a.jpg", 2147483647, 1, jpeg("2147483647 x 1")},
-      {"a.BMP", 65501, 2, jpeg("65501 x 2")},  // not a bitmap name
+      {"a.jpg", 65501, 1, jpeg},
+      {"a.jpg", 1, 65501, jpeg},
+      {"a.jpg", 1, 2147483647, jpeg},
+      {"a.jpg", 2147483647, 1, jpeg},
+      {"a.BMP", 65501, 2, jpeg},  // not a bitmap name
       {"a.bmp", 65501, 2, {}},
       {"a.bmp", 32768, 32767, {}},
       {"a.bmp", 32768, 32768, bmp},
@@ -115,7 +113,7 @@ TEST_F(Bildschreiben, PicturesInEveryFormatAndTheirFailures) {
               SchreibeBild(Name(Pfad("breit.jpg")), Format::Jpeg, gross.breite, gross.hoehe,
                            gross.Quelle());
             }),
-            QStringLiteral("65501 x 2: a JPEG side holds at most 65500 pixels"));
+            QStringLiteral("JPEG error #41"));
   EXPECT_EQ(Inhalt(Pfad("breit.jpg")), "alt");
   // The same picture as a bitmap is written.
   SchreibeBild(Name(Pfad("breit.bmp")), Format::Bitmap, gross.breite, gross.hoehe, gross.Quelle());
@@ -217,7 +215,7 @@ TEST_F(Bildschreiben, BandFailuresLeaveTheTargetAsItWas) {
   EXPECT_EQ(Meldung([&] {
               SchreibeInBaendern(Name(Pfad("alt.jpg")), Format::Jpeg, 1, 2147483647, zaehlen);
             }),
-            QStringLiteral("1 x 2147483647: a JPEG side holds at most 65500 pixels"));
+            QStringLiteral("JPEG error #41"));
   EXPECT_EQ(Meldung([&] {
               SchreibeInBaendern(Name(Pfad("alt.bmp")), Format::Bitmap, 32768, 32768, zaehlen);
             }),

@@ -217,7 +217,7 @@ TEST(Jpegkodierer, DecodesToThePictureInItsColours) {
     }
 }
 
-// Refused with the same words whether the size check before the encoding finds it or
+// Refused with libjpeg's number whether the size check before the encoding finds it or
 // libjpeg itself does, when the encoder is made without that check.
 TEST(Jpegkodierer, SidesAbove65500AreRefused) {
   struct Leer final : bilddatei::Ausgabe {
@@ -228,9 +228,9 @@ TEST(Jpegkodierer, SidesAbove65500AreRefused) {
     int32_t breite, hoehe;
     const char* meldung;
   } faelle[] = {
-      {65501, 2, "65501 x 2: a JPEG side holds at most 65500 pixels"},
-      {2, 65501, "2 x 65501: a JPEG side holds at most 65500 pixels"},
-      {2147483647, 1, "2147483647 x 1: a JPEG side holds at most 65500 pixels"},
+      {65501, 2, "JPEG error #41"},
+      {2, 65501, "JPEG error #41"},
+      {2147483647, 1, "JPEG error #41"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(testing::Message() << f.breite << "x" << f.hoehe);

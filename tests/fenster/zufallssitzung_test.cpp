@@ -437,7 +437,7 @@ class Zufallssitzung : public Grundzustand {
         if (Grenzwertig(Ansicht)) ErlaubeRechenfehler();
         const QFileInfo info(ziel);
         if (!IstBitmapName(ziel) && bw > 0 && bh > 0 && (bw > 65500 || bh > 65500))
-          erwartet = QStringLiteral("%1 x %2: a JPEG side holds at most 65500 pixels.").arg(bw).arg(bh);
+          erwartet = QStringLiteral("JPEG error #41.");
         else if (info.isDir())
           erwartet = QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(ziel);
         else if (!info.dir().exists())

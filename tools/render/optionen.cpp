@@ -710,13 +710,10 @@ Befehl LiesArgumente(int argc, char* const* argv) {
                                std::to_string(INT32_MAX) + " samples");
   // Before any work, the target untouched. The samples never reach the file: only the
   // picture's own size counts.
-  if (!a.ausgabe.empty() && a.format == bilddatei::Format::Jpeg) {
-    try {
-      bilddatei::PruefeJpegGroesse(a.breite, a.hoehe);
-    } catch (const Fehler& f) {
-      Falsch(e.groessenoption, f.what());
-    }
-  }
+  if (!a.ausgabe.empty() && a.format == bilddatei::Format::Jpeg &&
+      bilddatei::JpegZuGross(a.breite, a.hoehe))
+    Falsch(e.groessenoption, std::to_string(a.breite) + " x " + std::to_string(a.hoehe) +
+                                 ": a JPEG side holds at most 65500 pixels");
 
   rechnen::tief::Tiefansicht& t = a.tiefansicht;
   t.mag_min = Mit(e.ansicht_text, 0, a.ansicht.mag_min);
