@@ -2,7 +2,8 @@
 # spiralis-render on a machine that is doing other things: the wall time of whole
 # processes, quiet, beside 2 busy processes and beside as many busy processes as there
 # are cores, and on one thread on the quiet machine; beside them the plain one-thread walk
-# of the seahorse view (rechnen_bench's yardstick) with 2 busy processes. The script
+# of the seahorse view (rechnen_bench's yardstick) with 2 busy processes, and the window
+# drawing the seahorse view at 1280 x 960 (fenster_bench), quiet and beside 2. The script
 # starts and ends its own load (shell loops that only spin).
 # Each figure is the median of RUNS runs (default 5), in seconds.
 # Usage: bench/unter_last.sh [BUILD-DIR] [NAME-FILTER]
@@ -12,6 +13,7 @@ bau=${1:-$hier/../build}
 filter=${2:-}
 render=$bau/tools/render/spiralis-render
 walk=$bau/bench/rechnen_bench
+fenster=$bau/bench/fenster_bench
 laeufe=${RUNS:-5}
 kerne=$(nproc)
 [ -x "$render" ] || { echo "no spiralis-render at $render" >&2; exit 2; }
@@ -81,4 +83,19 @@ if [[ -x $walk && ( -z $filter || seepferdchen == *$filter* ) ]]; then
   Entlaste
   printf '\nseahorse, 2 busy: plain one-thread walk %s s, spiralis-render %s s: %.1fx as fast\n' \
     "$plain" "$bild" "$(awk -v a="$plain" -v b="$bild" 'BEGIN { print a / b }')"
+fi
+
+# The window's 80-bit seahorse view at 1280 x 960 on every core, quiet and beside 2 busy
+# processes.
+if [[ -x $fenster && ( -z $filter || fenster == *$filter* ) ]]; then
+  Fenster() {
+    SPIRALIS_KERNE=0 "$fenster" --benchmark_filter='^Fenster/Seepferdchental_1000' \
+      --benchmark_format=csv 2>/dev/null | awk -F, '/Seepferdchental/ { printf "%.3f", $3 / 1e3 }'
+  }
+  ruhig=$(Fenster)
+  Belaste 2
+  zwei=$(Fenster)
+  Entlaste
+  printf 'window, seahorse 1280 x 960: quiet %s s, 2 busy %s s: %.2fx\n' "$ruhig" "$zwei" \
+    "$(awk -v a="$zwei" -v b="$ruhig" 'BEGIN { print a / b }')"
 fi
