@@ -50,16 +50,38 @@ T GroesstesDc(const Differenzen<T>& d) {
                 std::max(Abs(d.y.front()), Abs(d.y.back()), kleiner));
 }
 
-// A further reference: the point of one pixel, for the pixels of its block that
-// outlived the main reference. Computed once, by the first pixel that needs it.
+// A further reference: the point of one pixel, for the pixels of its block (g pixels a
+// side) that outlived the main reference. Made once, when the first pixel needs it.
 struct Nachbezug {
   std::once_flag einmal;
-  int32_t s = 0, z = 0;
+  std::atomic<bool> fertig{false};
+  int32_t g = 0, s = 0, z = 0;
   Bahnen bahnen;
   std::optional<Blatafeln<double>> bla_doppel;
   std::optional<Blatafeln<long double>> bla_lang;
   std::optional<Blatafeln<Weit>> bla_weit;
 };
+
+// A pass over the pixels puts off a pixel whose next further reference is not made yet,
+// instead of making it there while the pixels of the same block wait for it: the
+// references the pass found missing are then made side by side, one a core, and the
+// pixels go on where they stopped. Each pixel's count is the same either way. Set on
+// the threads of such a pass; `stufe` and `bezug` say where the last pixel stopped.
+struct Aufschub {
+  int32_t stufe = 0;
+  std::shared_ptr<Nachbezug> bezug;
+};
+thread_local Aufschub* aufschub = nullptr;
+
+// The pass's own, for the pieces it runs on a thread.
+struct Aufschiebend {
+  Aufschub eigener;
+  Aufschiebend() { aufschub = &eigener; }
+  ~Aufschiebend() { aufschub = nullptr; }
+};
+
+// A pixel put off: a count never takes this value.
+constexpr int32_t Aufgeschoben = -3;
 
 // The number type of a view's differences: doubles for the polynomial formulas in the
 // standard mode while the pixel spacing is above about 1e-304, long double while the
@@ -118,38 +140,48 @@ struct Tiefraster::Zustand {
       return lang;
   }
 
-  // The further reference of block size g around pixel (s, z), computed on first use.
-  // On the real axis (`auf_achse`, z the axis row) the point is the block's column on
-  // that row, so that its orbits and the pixel's difference stay real.
-  const Nachbezug& Hole(int32_t g, int32_t s, int32_t z, bool auf_achse = false) const {
-    std::shared_ptr<Nachbezug> e;
-    {
-      const std::lock_guard<std::mutex> sperre(nach_mutex);
-      std::shared_ptr<Nachbezug>& platz = nach[{auf_achse ? -g : g, s / g, auf_achse ? 0 : z / g}];
-      if (!platz) platz = std::make_shared<Nachbezug>();
-      e = platz;
+  // The point of the further reference of block size g around pixel (s, z). On the real
+  // axis (`auf_achse`, z the axis row) it is the block's column on that row, so that its
+  // orbits and the pixel's difference stay real.
+  std::pair<int32_t, int32_t> Bezugspunkt(int32_t g, int32_t s, int32_t z, bool auf_achse) const {
+    return {std::min(s / g * g + g / 2, breite - 1),
+            auf_achse ? z : std::min(z / g * g + g / 2, hoehe - 1)};
+  }
+
+  // The further reference of block size g around pixel (s, z), made or not.
+  std::shared_ptr<Nachbezug> Eintrag(int32_t g, int32_t s, int32_t z, bool auf_achse) const {
+    const std::lock_guard<std::mutex> sperre(nach_mutex);
+    std::shared_ptr<Nachbezug>& platz = nach[{auf_achse ? -g : g, s / g, auf_achse ? 0 : z / g}];
+    if (!platz) {
+      platz = std::make_shared<Nachbezug>();
+      platz->g = g;
+      std::tie(platz->s, platz->z) = Bezugspunkt(g, s, z, auf_achse);
     }
-    std::call_once(e->einmal, [&] {
-      e->s = std::min(s / g * g + g / 2, breite - 1);
-      e->z = auf_achse ? z : std::min(z / g * g + g / 2, hoehe - 1);
-      e->bahnen = Bahnen_von(e->s, e->z);
+    return platz;
+  }
+
+  // Makes the further reference where no thread has made it yet.
+  void Mache(Nachbezug& e) const {
+    std::call_once(e.einmal, [&] {
+      const int32_t g = e.g;
+      e.bahnen = Bahnen_von(e.s, e.z);
       if (naeherung) {
         // Every pixel of the block lies within g pixels of the point on each axis.
         if (art != Zahlart::doppel && uebergabe)
-          e->bla_doppel = BaueBla<double>(e->bahnen, modus.formel, 0.0);
+          e.bla_doppel = BaueBla<double>(e.bahnen, modus.formel, 0.0);
         if (art == Zahlart::weit) {
           const Weit d = modus.julia ? Weit() : Weit(1.5L * g) * breit.schritt;
-          e->bla_weit = BaueBla<Weit>(e->bahnen, modus.formel, d);
+          e.bla_weit = BaueBla<Weit>(e.bahnen, modus.formel, d);
         } else if (art == Zahlart::doppel) {
           const double d = modus.julia ? 0 : 1.5 * g * doppel.schritt;
-          e->bla_doppel = BaueBla<double>(e->bahnen, modus.formel, d);
+          e.bla_doppel = BaueBla<double>(e.bahnen, modus.formel, d);
         } else {
           const long double d = modus.julia ? 0 : 1.5L * g * lang.schritt;
-          e->bla_lang = BaueBla<long double>(e->bahnen, modus.formel, d);
+          e.bla_lang = BaueBla<long double>(e.bahnen, modus.formel, d);
         }
       }
+      e.fertig.store(true, std::memory_order_release);
     });
-    return *e;
   }
 
   // The orbits that start at pixel (s, z).
@@ -262,21 +294,30 @@ struct Tiefraster::Zustand {
     return Nachbezuege<F, T, A>(s, z, true, aus);
   }
 
-  // Pixel (s, z) against the further references of its blocks, coarse to fine, and at last
-  // on its own orbit. On the axis row (`auf_achse`) the blocks' points lie on that row.
+  // Pixel (s, z) against the further references of its blocks, coarse to fine from the
+  // block size Blockgroessen[ab] on, and at last on its own orbit. On the axis row
+  // (`auf_achse`) the blocks' points lie on that row. In a pass that puts pixels off,
+  // Aufgeschoben where the next reference is not made yet.
   template <Formel F, class T, bool A = false>
-  int32_t Nachbezuege(int32_t s, int32_t z, bool auf_achse, Austritt* aus) const {
+  int32_t Nachbezuege(int32_t s, int32_t z, bool auf_achse, Austritt* aus, int32_t ab = 0) const {
     const Differenzen<T>& d = Road<T>();
-    int32_t vorher_s = -1, vorher_z = -1;
-    for (const int32_t g : Blockgroessen) {
+    std::pair<int32_t, int32_t> vorher{-1, -1};
+    if (ab > 0) vorher = Bezugspunkt(Blockgroessen[ab - 1], s, z, auf_achse);
+    for (int32_t stufe = ab; stufe < int32_t(std::size(Blockgroessen)); ++stufe) {
+      const int32_t g = Blockgroessen[stufe];
       // A smaller block whose point is the larger one's (a small picture: both the whole
       // of it) would follow the same orbits again.
-      if (std::min(s / g * g + g / 2, breite - 1) == vorher_s &&
-          (auf_achse ? z : std::min(z / g * g + g / 2, hoehe - 1)) == vorher_z)
-        continue;
-      const Nachbezug& e = Hole(g, s, z, auf_achse);
-      vorher_s = e.s;
-      vorher_z = e.z;
+      const std::pair<int32_t, int32_t> punkt = Bezugspunkt(g, s, z, auf_achse);
+      if (punkt == vorher) continue;
+      vorher = punkt;
+      std::shared_ptr<Nachbezug> eintrag = Eintrag(g, s, z, auf_achse);
+      if (aufschub && !eintrag->fertig.load(std::memory_order_acquire)) {
+        aufschub->stufe = stufe;
+        aufschub->bezug = std::move(eintrag);
+        return Aufgeschoben;
+      }
+      Mache(*eintrag);
+      const Nachbezug& e = *eintrag;
       // On the axis z - e.z is 0: the imaginary difference is exactly 0.
       const T ex = Von<T>(static_cast<long double>(s - e.s)) * d.schritt;
       const T ey = Von<T>(static_cast<long double>(z - e.z)) * d.schritt;
@@ -330,21 +371,81 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
   const auto vorbei = [&] {
     if (halt && halt->load(std::memory_order_relaxed)) throw Abgebrochen{};
   };
+  // The pixels put off for further references not made yet: where they stopped, and
+  // what they carried there.
+  struct Offen {
+    int64_t k;
+    int32_t stufe;
+    Austritt a;
+  };
+  std::mutex offen_m;
+  std::vector<Offen> offen;
+  std::vector<std::shared_ptr<Nachbezug>> fehlend;
+  const auto aufschieben = [&](int64_t k, const Austritt& a) {
+    const std::lock_guard<std::mutex> sperre(offen_m);
+    offen.push_back({k, aufschub->stufe, a});
+    fehlend.push_back(std::move(aufschub->bezug));
+  };
+  const auto stelle = [&](int64_t k) {
+    const int64_t p = orte ? orte[k] : k;
+    return std::pair<int32_t, int32_t>{int32_t(p % z.breite), erste_zeile + int32_t(p / z.breite)};
+  };
   MitFormel(z.modus.formel, [&]<Formel F>() {
+    // The missing references side by side, then the pixels on from where they stopped,
+    // until none is left waiting.
+    const auto nachholen = [&]<class T>() {
+      while (!offen.empty()) {
+        std::sort(fehlend.begin(), fehlend.end());
+        fehlend.erase(std::unique(fehlend.begin(), fehlend.end()), fehlend.end());
+        Gemeinsam(int64_t(fehlend.size()), [&](int64_t i) {
+          vorbei();
+          z.Mache(*fehlend[size_t(i)]);
+        });
+        fehlend.clear();
+        std::vector<Offen> jetzt;
+        jetzt.swap(offen);
+        GemeinsamStueckweise(
+            int64_t(jetzt.size()),
+            [&](int64_t i0, int64_t i1) {
+              const Aufschiebend hier;
+              for (int64_t i = i0; i < i1; ++i) {
+                vorbei();
+                const Offen& o = jetzt[size_t(i)];
+                const auto [s, zeile] = stelle(o.k);
+                Austritt a = o.a;
+                const int32_t n = z.template Nachbezuege<F, T, A>(s, zeile, zeile == z.achse,
+                                                                  A ? &a : nullptr, o.stufe);
+                if (n == Aufgeschoben) {
+                  aufschieben(o.k, a);
+                  continue;
+                }
+                zaehlung[size_t(o.k)] = n;
+                if constexpr (A) werte.template operator()<F>(o.k, n, a);
+              }
+            },
+            Kerne(), 4);
+      }
+    };
     const auto lauf = [&]<class T>() {
       GemeinsamStueckweise(
           pixel,
           [&](int64_t k0, int64_t k1) {
+            const Aufschiebend hier;
             for (int64_t k = k0; k < k1; ++k) {
               vorbei();
-              const int64_t p = orte ? orte[k] : k;
-              const int32_t s = int32_t(p % z.breite), zeile = erste_zeile + int32_t(p / z.breite);
+              const auto [s, zeile] = stelle(k);
               Austritt a;
-              zaehlung[size_t(k)] = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
-              if constexpr (A) werte.template operator()<F>(k, zaehlung[size_t(k)], a);
+              const int32_t n = z.template Pixel<F, T, A>(s, zeile, A ? &a : nullptr);
+              if (n == Aufgeschoben) {
+                aufschieben(k, a);
+                continue;
+              }
+              zaehlung[size_t(k)] = n;
+              if constexpr (A) werte.template operator()<F>(k, n, a);
             }
           },
           Kerne(), 16);
+      nachholen.template operator()<T>();
     };
     switch (z.art) {
       case Zahlart::weit: lauf.template operator()<Weit>(); break;
@@ -362,6 +463,7 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
           const Differenzen<double>& d = z.doppel;
           Gemeinsam(stuecke, [&](int64_t j) {
               vorbei();
+              const Aufschiebend hier;
               StandDoppel stand[A ? stueck : 1];
               const Buendelauftrag auftrag{&z.referenz->Inhalt().bahnen,
                                            d.bla ? &*d.bla : nullptr,
@@ -393,9 +495,14 @@ void Tiefraster::Zustand::Alle(int32_t erste_zeile, int64_t pixel, bool vektoren
                 else if (n < 0)
                   n = z.template Weiter<F, double, A>(n, int32_t(p % z.breite), zeile,
                                                       A ? &a : nullptr);
+                if (n == Aufgeschoben) {
+                  aufschieben(k, a);
+                  continue;
+                }
                 if constexpr (A) werte.template operator()<F>(k, n, a);
               }
           });
+          nachholen.template operator()<double>();
         }
         break;
     }
