@@ -2,6 +2,7 @@
 // nothing to do, so that a busy desktop keeps its cores and a picture keeps its speed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rechnen {
@@ -44,10 +45,11 @@ void GemeinsamStueckweise(int64_t anzahl, const F& f, int kerne = Kerne(), int64
       [](const void* ctx, int64_t i0, int64_t i1) { (*static_cast<const F*>(ctx))(i0, i1); }, &f);
 }
 
-// Pieces for a loop of cheap, equal steps: about four for each core.
+// Pieces for a loop of cheap, equal steps (some tens of nanoseconds each): about four for
+// each core, but none so small that waking a thread for it would cost more than its work.
 inline int64_t GleicheStuecke(int64_t anzahl, int kerne) {
   const int64_t teile = int64_t(kerne > 0 ? kerne : 1) * 4;
-  return anzahl / teile + 1;
+  return std::max<int64_t>(anzahl / teile + 1, 4096);
 }
 
 }  // namespace rechnen
