@@ -103,13 +103,25 @@ Bandzeichner Ansichtszeichner(const rechnen::Ansicht& ansicht,
 // 2^22: the first whose escaped pixels all escaped below half of it, or all but one in a
 // thousand, decides, and the limit is twice its highest escaped count (at least 1000),
 // so that the finer pixels of the whole picture have room above the coarse ones. A view
-// in which nothing escapes up to 2^22 gets 1000. `grund` says what decided.
+// in which nothing escapes gets 1000: at once where a pass shows no escape and the view
+// is proved to lie inside the set (every orbit of the view's disc caught by a trap of an
+// attracting cycle, bilddatei.cpp gives the argument), else once the passes end.
+// On the deep road the passes end before one whose reference orbit would take more than
+// Bahnbudget steps x bits of precision, with the answer of the last pass (the limit of a
+// pass whose pixels still escaped near its top, as at 2^22). `grund` says what decided.
 struct Grenzwahl {
   int32_t grenze = 1000;
   std::string grund;
 };
+// 2^22 steps of a 1024-bit orbit (views down to about 1e-290), some seconds: deeper
+// passes stop at a lower limit (65536 at 1e-5000).
+inline constexpr int64_t Bahnbudget = int64_t(1) << 32;
+// Told at the start of each pass (its limit, `fertig` and `gesamt` 0) and, on the deep
+// road, as the pass's reference orbits are made (their steps done, of how many).
+using Passmeldung = std::function<void(int32_t limit, int64_t fertig, int64_t gesamt)>;
 Grenzwahl WaehleGrenze(const rechnen::Ansicht& ansicht, const rechnen::tief::Tiefansicht& tief,
-                       const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg);
+                       const rechnen::Modus& modus, int32_t breite, int32_t hoehe, Weg weg,
+                       const Passmeldung& melden = {});
 
 void SchreibeAnsicht(const std::string& name, Format format, const rechnen::Ansicht& ansicht,
                      const rechnen::tief::Tiefansicht& tief, const rechnen::Modus& modus,

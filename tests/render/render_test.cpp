@@ -1599,3 +1599,140 @@ TEST(SpiralisRender, AJpegOfSamplesBeyondTheLimitIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bound 10^-stellen beyond a decimal number, away from 0: ("-0.25", 5) gives "-0.25001".
+QString Weiter(const QString& zahl, int stellen) {
+  const int nach = int(zahl.size() - zahl.indexOf(QLatin1Char('.')) - 1);
+  return zahl + QString(stellen - nach - 1, QLatin1Char('0')) + QLatin1Char('1');
+}
+
+// The --view 10^-stellen wide and high with the point (re, im) as its corner nearest 0.
+QString Ecke(const QString& re, const QString& im, int stellen) {
+  const QString r = Weiter(re, stellen), i = Weiter(im, stellen);
+  return "--view=" + (re.startsWith(QLatin1Char('-')) ? r + "," + re : re + "," + r) + "," +
+         (im.startsWith(QLatin1Char('-')) ? i + "," + im : im + "," + i);
+}
+
+// --iterations auto where passes show no escape. A view inside the set gets 1000 from its
+// first pass at any depth (c = 0 at 1e-5000 took minutes and hundreds of MB, climbing to
+// 2^22); views whose pixels all escape only at high limits (beside a deep minibrot, past
+// a cusp, the seahorse valley) or around a Misiurewicz point keep the limits their passes
+// found before; a deep view whose orbits neither escape nor settle ends at the budget of
+// its reference orbits instead of at 2^22. Off a terminal nothing but the answer is told.
+TEST(SpiralisRenderAuto, InsideTheSetAtOnceLateEscapesAsBeforeDeepPassesBounded) {
+  const QString gefangen =
+      "nothing escaped of a 48 x 48 pass at limit 1024, and no point of the view ever "
+      "escapes: every orbit is caught by an attracting cycle of period ";
+  const struct {
+    const char* name;
+    QStringList argumente;
+    QString grund;  // of "spiralis-render: --iterations auto: the limit is ..."
+  } faelle[] = {
+      {"c = 0, 1e-5000 wide", {"--view=-5e-5001,5e-5001,-5e-5001,5e-5001"}, "1000 (" + gefangen + "1)"},
+      {"inside the period-3 component, 1e-300 wide",
+       {Ecke("-0.12256116687665361237", "0.74486176661974423659", 300)}, "1000 (" + gefangen + "3)"},
+      {"inside the basilica's Fatou component", {"--julia=-1,0", "--view=0.0095,0.0105,0.0195,0.0205"},
+       "1000 (" + gefangen + "2)"},
+      {"four times as wide as a minibrot of period 2727",
+       {"--view=-3.160737347218637597164827779640764247025856997966539957014345596233450468683729622562651138055133648e-38,"
+        "-3.160737347218637597164827779640764247025852997966539957014345596233450468683729622562651138055133648e-38,"
+        "0.9999999999999999999999999999999999999894357582425495135174831796015193220752995137841351081225599069,"
+        "0.9999999999999999999999999999999999999894357582425495135174831796015193220752995537841351081225599069"},
+       "1004478 (twice the highest escaped count, 502239, of a 48 x 48 pass at limit 1048576)"},
+      {"past the cusp c = 1/4", {"--view=0.25000001,0.250000010001,-5e-13,5e-13"},
+       "62826 (twice the highest escaped count, 31413, of a 48 x 48 pass at limit 65536)"},
+      {"past the cusp c = 1/4, 1e-40 wide", {Ecke("0.25000001", "0.0", 40)},
+       "62826 (twice the highest escaped count, 31413, of a 48 x 48 pass at limit 65536)"},
+      {"seahorse valley, 1e-40 wide", {Ecke("-0.75", "0.00001", 40)},
+       "628318 (twice the highest escaped count, 314159, of a 48 x 48 pass at limit 1048576)"},
+      {"the Misiurewicz point c = i, 1e-1000 wide", {Ecke("0.0", "1.0", 1000)},
+       "5416 (twice the highest escaped count, 2708, of a 48 x 48 pass at limit 16384)"},
+      {"inside the cardioid, its orbits settling over millions of steps, 1e-1300 wide",
+       {Ecke("-0.39054045782112046", "-0.5867870715165502", 1300)},
+       "1000 (nothing escaped of a 48 x 48 pass at limit 262144, the last pass within 2^32 "
+       "steps x bits of 4455-bit reference orbit)"},
+  };
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const Lauf lauf = Starte(f.argumente + QStringList{"--size", "40x40", "--iterations", "auto", "x.png"},
+                             ordner.path());
+    ASSERT_EQ(lauf.status, 0) << lauf.fehler.toStdString();
+    EXPECT_EQ(lauf.fehler.section(QLatin1Char('\n'), 0, 0),
+              "spiralis-render: --iterations auto: the limit is " + f.grund);
+    EXPECT_FALSE(lauf.fehler.contains(QLatin1Char('\r'))) << lauf.fehler.toStdString();
+  }
+}
+
+// On a terminal the passes show as the picture's rows do, each line over the one before,
+// cleared before the answer; anywhere else nothing is shown.
+TEST(SpiralisRenderAuto, PassesShowOnATerminalOnly) {
+  QTemporaryDir ordner;
+  ASSERT_TRUE(ordner.isValid());
+  // Inside a Siegel disc no orbit escapes and none settles: the passes climb to 2^22 on
+  // the walk (about a minute on one core).
+  const QStringList siegel{"--julia=-0.390540870218399,-0.586787907346969",
+                           "--view=-0.38,-0.36,-0.35,-0.33", "--size", "8x8", "--threads", "1",
+                           "--iterations", "auto", "siegel.png"};
+  int terminal = -1;
+  pid_t kind = StarteAmTerminal(siegel, ordner.path(), terminal);
+  ASSERT_GT(kind, 0);
+  QByteArray gezeigt = LiesTerminal(terminal, 30000, [](const QByteArray& t) {
+    return QRegularExpression(QStringLiteral("pass at limit \\d+, \\d+ s so far")).match(QString::fromLatin1(t)).hasMatch();
+  });
+  ::kill(kind, SIGINT);
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(QString::fromLatin1(gezeigt).contains(QRegularExpression(QStringLiteral(
+      "^\\rspiralis-render: --iterations auto: pass at limit [0-9]+, [0-9]+ s so far"))))
+      << gezeigt.toStdString();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(Dateien(ordner.path()), QStringList{});
+
+  QProcess p;
+  p.setWorkingDirectory(ordner.path());
+  p.start(QStringLiteral(SPIRALIS_RENDER), siegel);
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1500));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.readAllStandardError(), QByteArray());
+
+  // A deep view to the end: its passes' reference orbits count their steps, the limits
+  // only grow, and the line is gone before the answer (some seconds here).
+  kind = StarteAmTerminal({Ecke("-0.39054045782112046", "-0.5867870715165502", 5000), "--size",
+                           "40x40", "--iterations", "auto", "tief.png"},
+                          ordner.path(), terminal);
+  ASSERT_GT(kind, 0);
+  gezeigt = LiesTerminal(terminal, 100000, [](const QByteArray&) { return false; });
+  ::waitpid(kind, &status, 0);
+  ::close(terminal);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gezeigt.toStdString();
+  const QByteArray antwort = "spiralis-render: --iterations auto: the limit is 1000 (nothing escaped "
+                             "of a 48 x 48 pass at limit 65536, the last pass within 2^32 steps x "
+                             "bits of 16746-bit reference orbit)\r\n";
+  const qsizetype ab = gezeigt.indexOf(antwort);
+  ASSERT_GE(ab, 0) << gezeigt.toStdString();
+  if (ab == 0) GTEST_SKIP() << "the passes took less than a second here";
+  const QList<QByteArray> zeilen = gezeigt.left(ab).split('\r');
+  ASSERT_GE(zeilen.size(), 3);
+  EXPECT_TRUE(zeilen.front().isEmpty());
+  const QRegularExpression zeile(QStringLiteral(
+      "^spiralis-render: --iterations auto: pass at limit ([0-9]+), ([0-9]+ of [0-9]+ steps of "
+      "the reference orbits, about [0-9]+ s left|[0-9]+ s so far) *$"));
+  int vorher = 0;
+  for (qsizetype k = 1; k + 2 < zeilen.size(); ++k) {
+    const QRegularExpressionMatch treffer = zeile.match(QString::fromLatin1(zeilen[k]));
+    ASSERT_TRUE(treffer.hasMatch()) << zeilen[k].toStdString();
+    EXPECT_GE(treffer.captured(1).toInt(), vorher);
+    vorher = treffer.captured(1).toInt();
+  }
+  EXPECT_EQ(zeilen[zeilen.size() - 2].trimmed(), QByteArray());
+  EXPECT_TRUE(zeilen.back().isEmpty());
+}
+
+}  // namespace

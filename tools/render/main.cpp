@@ -256,8 +256,18 @@ int main(int argc, char** argv) {
   try {
     if (a.grenze_auto) {
       rechnen::SetzeKerne(a.kerne);
-      const bilddatei::Grenzwahl w =
-          bilddatei::WaehleGrenze(a.ansicht, a.tiefansicht, a.modus, a.breite, a.hoehe, a.weg);
+      bilddatei::Grenzwahl w;
+      {
+        // On a terminal the passes show as the picture's rows do, the line cleared before
+        // the limit is told.
+        render::Fortschritt fortschritt(0, isatty(STDERR_FILENO) ? stderr : nullptr);
+        w = bilddatei::WaehleGrenze(
+            a.ansicht, a.tiefansicht, a.modus, a.breite, a.hoehe, a.weg,
+            [&](int32_t limit, int64_t fertig, int64_t gesamt) {
+              fortschritt.MeldeStufe("--iterations auto: pass at limit " + std::to_string(limit),
+                                     fertig, gesamt);
+            });
+      }
       a.ansicht.iterationen = a.tiefansicht.iterationen = w.grenze;
       Melde("--iterations auto: the limit is " + std::to_string(w.grenze) + " (" + w.grund + ")");
     }
