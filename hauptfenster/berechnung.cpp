@@ -143,6 +143,14 @@ void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format,
 void TSpiralis::VorBerechnen() {
   // Whatever a deep render was doing is no longer wanted.
   HalteTief();
+  // A view that the walk does not resolve at this size (a larger render area than the one
+  // it was zoomed in) is taken exactly from here on, as a zoom to it would be.
+  if (!Tiefe.an) {
+    using rechnen::tief::Walkurteil;
+    const Walkurteil u = rechnen::tief::Fensterurteil(Ansicht, Modus(), RenderBreite(), RenderHoehe());
+    if (u == Walkurteil::steht || u == Walkurteil::treibt)
+      rechnen::tief::SetzeTief(Tiefe, Ansicht, rechnen::tief::Grenzen(Ansicht));
+  }
   SendToManuell();
   if (Tiefe.an && !WalkLoestAuf()) {
     StarteTief();

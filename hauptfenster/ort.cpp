@@ -89,7 +89,7 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
     const rechnen::tief::Tiefgrenzen g{p.ansicht->mag_min, p.ansicht->mag_max, p.ansicht->imag_min,
                                        p.ansicht->imag_max};
     const int32_t W = RenderBreite(), H = RenderHoehe();
-    if (rechnen::tief::GehoertInDieTiefe(rechnen::tief::Beurteile(Ansicht, Modus(), W, H), g, W, H))
+    if (rechnen::tief::GehoertInDieTiefe(rechnen::tief::Fensterurteil(Ansicht, Modus(), W, H), g, W, H))
       rechnen::tief::SetzeTief(Tiefe, Ansicht, g);
   }
 }

@@ -175,18 +175,21 @@ void TSpiralis::FormMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int32
     neu.mag_max = Ansicht.neu_mag_max;
     neu.imag_min = Ansicht.neu_imag_min;
     neu.imag_max = Ansicht.neu_imag_max;
-    const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(neu, m, W, H);
+    // A view whose points would drift onto shared pixels is taken exactly too: from the
+    // first such view on the deep road draws, as spiralis-render picks its road.
+    using rechnen::tief::Walkurteil;
+    const Walkurteil u = rechnen::tief::Fensterurteil(neu, m, W, H);
     const bool endlich = std::isfinite(Ansicht.mag_min) && std::isfinite(Ansicht.mag_max) &&
                          std::isfinite(Ansicht.imag_min) && std::isfinite(Ansicht.imag_max);
-    if (endlich &&
-        (u == rechnen::tief::Walkurteil::steht || u == rechnen::tief::Walkurteil::ohne_ausdehnung))
+    if (endlich && (u == Walkurteil::steht || u == Walkurteil::treibt ||
+                    u == Walkurteil::ohne_ausdehnung))
       genau();
   }
   if (Rueckschau1->isChecked()) rueckschau->VorschauAktualisieren();
   if (tief) {
     rechnen::tief::SetzeTief(Tiefe, Ansicht, *tief);
-    // A rectangle drawn beyond the picture can lead back to where the walk draws.
-    if (rechnen::tief::Beurteile(Ansicht, m, W, H) == rechnen::tief::Walkurteil::zeichnet)
+    // A rectangle drawn beyond the picture can lead back to where the walk resolves.
+    if (rechnen::tief::VerlaesstDieTiefe(Ansicht, m, W, H))
       Tiefe.an = false;
   } else {
     Ansicht.mag_min = Ansicht.neu_mag_min;

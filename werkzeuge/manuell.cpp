@@ -123,10 +123,10 @@ void Twerte::okClick(QObject*) {
   // The four bounds read: whether the view belongs to the deep road is settled now, so
   // that a bad Julia constant below leaves a view that renders as it is.
   const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
-  const rechnen::tief::Walkurteil u = rechnen::tief::Beurteile(Ansicht, spiralis->Modus(), W, H);
+  const rechnen::tief::Walkurteil u = rechnen::tief::Fensterurteil(Ansicht, spiralis->Modus(), W, H);
   if (Tiefe.an) {
-    // Typed back to where the walk draws: the 80-bit numbers alone.
-    if (u == rechnen::tief::Walkurteil::zeichnet) Tiefe.an = false;
+    // Typed back to where the walk resolves the view: the 80-bit numbers alone.
+    if (rechnen::tief::VerlaesstDieTiefe(Ansicht, spiralis->Modus(), W, H)) Tiefe.an = false;
   } else if (rechnen::tief::GehoertInDieTiefe(u, text, W, H)) {
     rechnen::tief::SetzeTief(Tiefe, Ansicht, text);
   }

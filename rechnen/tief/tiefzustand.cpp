@@ -2,7 +2,9 @@
 #include "tiefzustand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "rechnen/gleitkomma.h"
 #include "rechnen/raster.h"
@@ -20,6 +22,42 @@ Walkurteil Beurteile(const Ansicht& a, const Modus& m, int32_t breite, int32_t h
                ? Walkurteil::ohne_ausdehnung
                : Walkurteil::fehler;
   }
+}
+
+Walkurteil Fensterurteil(const Ansicht& a, const Modus& m, int32_t breite, int32_t hoehe) {
+  // A picture without pixels resolves nothing and needs nothing; bounds beyond the
+  // numbers have no exact text for the deep road and keep the walk's answer.
+  const bool endlich = std::isfinite(a.mag_min) && std::isfinite(a.mag_max) &&
+                       std::isfinite(a.imag_min) && std::isfinite(a.imag_max);
+  if (breite <= 0 || hoehe <= 0 || !endlich) return Beurteile(a, m, breite, hoehe);
+  try {
+    const Raster r(a, m, breite, hoehe);
+    if (r.Steht()) return Walkurteil::steht;
+    return r.Aufgeloest() ? Walkurteil::zeichnet : Walkurteil::treibt;
+  } catch (const Gleitkommafehler& f) {
+    return std::strcmp(f.what(), DivisionDurchNullText) == 0
+               ? Walkurteil::ohne_ausdehnung
+               : Walkurteil::fehler;
+  }
+}
+
+bool VerlaesstDieTiefe(const Ansicht& a, const Modus& m, int32_t breite, int32_t hoehe) {
+  if (Fensterurteil(a, m, breite, hoehe) != Walkurteil::zeichnet) return false;
+  if (breite <= 0 || hoehe <= 0) return true;
+  // Each of the walk's N additions is off by at most half the spacing u of the numbers it
+  // meets, so its positions stay within N u / 2 of the exact ones: a step of 2 N u keeps
+  // every position within a quarter pixel, however the rounding falls.
+  const long double e_re = std::fabs(a.mag_max - a.mag_min);
+  const long double e_im = std::fabs(a.imag_max - a.imag_min);
+  const long double schritt = e_re > e_im ? e_re / breite : e_im / hoehe;
+  const int32_t n = std::max(breite, hoehe);
+  const long double groesste =
+      std::max({std::fabs(a.mag_min), std::fabs(a.mag_max), std::fabs(a.imag_min),
+                std::fabs(a.imag_max)}) + schritt * n;
+  if (!std::isfinite(groesste) || !(schritt > 0)) return true;
+  const long double abstand = groesste > 0 ? std::ldexp(1.0L, std::ilogb(groesste) - 63)
+                                           : std::numeric_limits<long double>::denorm_min();
+  return schritt >= 2 * static_cast<long double>(n) * abstand;
 }
 
 Tiefansicht MitGrenzen(Tiefansicht t, const Tiefgrenzen& g) {
@@ -42,7 +80,7 @@ bool HatAusdehnung(const Tiefgrenzen& g, int32_t breite, int32_t hoehe) {
 }
 
 bool GehoertInDieTiefe(Walkurteil u, const Tiefgrenzen& g, int32_t breite, int32_t hoehe) {
-  return u == Walkurteil::steht ||
+  return u == Walkurteil::steht || u == Walkurteil::treibt ||
          (u == Walkurteil::ohne_ausdehnung && HatAusdehnung(g, breite, hoehe));
 }
 

@@ -564,6 +564,81 @@ TEST_F(Tiefe, AViewWithoutAnExtentPutsEveryPixelOnTheMinima) {
   EXPECT_TRUE(fehler.empty()) << fehler.front().toStdString();
 }
 
+// From the first view whose walk drifts (its points share pixels and skip others) the
+// window holds the view exactly: a view typed with every digit, and one that a larger
+// render area makes drift. Their pictures are spiralis-render's, with no pixel of the
+// picture before left in them, and the manual input window shows every digit, so that
+// applying it again (the limit alone changed) keeps the view where it is. A deep view that
+// the walk resolves by chance keeps its exact bounds too.
+TEST_F(Tiefe, FromTheFirstDriftingViewTheWindowIsExact) {
+  const auto zahl = [](const std::string& t) {
+    return QString::fromStdString(t).replace(QLatin1Char('.'), plattform::Dezimaltrenner());
+  };
+  const auto tippe = [&](const rechnen::tief::Tiefgrenzen& g, const char* limit) {
+    werte->iterationen->setText(limit);
+    werte->mag_min->setText(zahl(g.mag_min));
+    werte->mag_max->setText(zahl(g.mag_max));
+    werte->imag_min->setText(zahl(g.imag_min));
+    werte->imag_max->setText(zahl(g.imag_max));
+    plattform::Sicher([] { werte->okClick(werte->ok); });
+    WarteAufBild();
+  };
+  // A picture of another view first: the drifting walk would leave its pixels.
+  spiralis->VorBerechnen();
+  // Typed, 3e-16 wide with 40 digits: the 80-bit walk drifts there at 160 x 120.
+  const rechnen::tief::Tiefgrenzen getippt{"-0.7432918908524302029316243259725107571763",
+                                           "-0.7432918908524299029316243259725107571763",
+                                           "0.1312405523087976047708459065814781430771",
+                                           "0.1312405523087978297708459065814781430771"};
+  tippe(getippt, "300");
+  ASSERT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen, getippt);
+  EXPECT_EQ(Eingabeansicht().imag_max, getippt.imag_max);
+  EXPECT_TRUE(WieRender(Eingabeansicht()));
+  // The pointer's place: every digit that tells a column from the next.
+  QTest::mouseMove(spiralis->Flaeche, QPoint(40, 30));
+  const QString links = spiralis->StatusBar->Panels[0]->text();
+  QTest::mouseMove(spiralis->Flaeche, QPoint(41, 30));
+  EXPECT_NE(spiralis->StatusBar->Panels[0]->text(), links);
+  // Applied again with only the limit changed: the same view.
+  werte->iterationen->setText("400");
+  plattform::Sicher([] { werte->okClick(werte->ok); });
+  WarteAufBild();
+  EXPECT_EQ(::Tiefe.grenzen, getippt);
+  EXPECT_TRUE(WieRender(Eingabeansicht()));
+
+  // 5.2e-17 wide, where the walk's rounding happens to give every column and row its own
+  // place at 160 x 120: in the deep state it stays exact, its bounds told apart.
+  const rechnen::tief::Tiefgrenzen zufaellig{"-0.743291890852431000", "-0.743291890852431052",
+                                             "0.1312405523087910000", "0.1312405523087910039"};
+  rechnen::tief::SetzeTief(::Tiefe, Ansicht, zufaellig);
+  spiralis->VorBerechnen();
+  WarteAufBild();
+  EXPECT_NE(werte->mag_min->text(), werte->mag_max->text());
+  plattform::Sicher([] { werte->okClick(werte->ok); });
+  WarteAufBild();
+  EXPECT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen, zufaellig);
+
+  // 1e-15 wide, typed from the start view: the walk resolves it at 160 x 120, and the
+  // window draws it as it always did; at 320 x 240 it drifts, and the larger area takes
+  // it exactly from its 80-bit bounds on.
+  spiralis->Reset1->trigger();
+  EXPECT_FALSE(::Tiefe.an);
+  tippe({"-0.7432918908524310", "-0.7432918908524320", "0.13124055230879100", "0.13124055230879175"},
+        "300");
+  EXPECT_FALSE(::Tiefe.an);
+  EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  const rechnen::tief::Tiefgrenzen walk = rechnen::tief::Grenzen(Ansicht);
+  Flaechengroesse(320, 240);
+  Tick();
+  WarteAufBild();
+  ASSERT_TRUE(::Tiefe.an);
+  EXPECT_EQ(::Tiefe.grenzen, walk);
+  EXPECT_EQ(Eingabeansicht().mag_max, walk.mag_max);
+  EXPECT_TRUE(WieRender(Eingabeansicht()));
+}
+
 // spiralis FILE with a place the walk cannot draw: the window opens in the deep state
 // at the file's exact bounds, and its picture is spiralis-render's.
 TEST_F(Tiefe, OpensADeepPlace) {
