@@ -301,9 +301,9 @@ namespace {
 //
 // A pass in which nothing escaped says nothing of higher limits: beside a deep minibrot or
 // a cusp every pixel may escape at ten times the limit. So the passes climb, and at 1e-5000
-// a pass of 2^20 steps takes minutes for its reference orbit alone. Instead, where a pass
-// shows no escape, the view is shown to lie inside the set, by ball arithmetic on the
-// orbit of its middle.
+// those at 2^20 and 2^22 take minutes and hundreds of MB. Instead, where a pass shows no
+// escape, the view is shown to lie inside the set, by ball arithmetic on the orbit of its
+// middle.
 //
 // Balls. Every point c of the view (every pixel of the pass and of the picture, on either
 // road) lies within r of a centre C (Scheibe). A ball (Z, e) holds every z with
@@ -333,9 +333,10 @@ namespace {
 // That holds whatever the view: a view with a single point that escapes at some limit
 // has no such trap, and its search ends with nothing proved, so that the passes go on as
 // before. The trap exists where the view lies inside a hyperbolic component: the orbits
-// fall into an attracting cycle of period p, whose multiplier (|dz_p/dz| < 1) shrinks
-// the trap's radius each period by more than the view's spread and the rounding add. The
-// search finds it where the middle's orbit settles within the steps it is given.
+// fall into an attracting cycle, whose multiplier (|dz_q/dz| < 1 over its period q)
+// shrinks the trap's radius each period, or each few periods (p is then their multiple),
+// by more than the view's spread and the rounding add. The search finds it where the
+// middle's orbit settles within the steps it is given.
 
 using rechnen::tief::Mpfr;
 
@@ -651,20 +652,22 @@ Grenzwahl WaehleGrenze(const rechnen::Ansicht& ansicht, const rechnen::tief::Tie
         // Bounds the proof cannot read prove nothing; the passes read them.
       }
       beweisbar = befund.weiter;
-      const int64_t periode = befund.periode;
-      if (periode > 0)
+      // The trap's period may be a multiple of the cycle's (a weak multiplier takes
+      // several periods to shrink it).
+      const int64_t p = befund.periode;
+      if (p > 0)
         return {1000, "nothing escaped" + bei +
-                          ", and no point of the view ever escapes: every orbit is caught by "
-                          "an attracting cycle of period " +
-                          std::to_string(periode)};
+                          ", and no point of the view ever escapes: every orbit is caught in a "
+                          "disc it returns to every " +
+                          (p == 1 ? std::string("step") : std::to_string(p) + " steps")};
     }
     if (limit >= Hoechste) {
       if (entkommen == 0) return {1000, "nothing escaped" + bei};
       return {limit, "pixels still escaping near the top" + bei};
     }
     if (bits > 0 && int64_t(4) * limit * bits > Bahnbudget) {
-      const std::string budget = ", the last pass within 2^32 steps x bits of " +
-                                 std::to_string(bits) + "-bit reference orbit";
+      const std::string budget = ", the last whose " + std::to_string(bits) +
+                                 "-bit reference orbit stays within 2^32 steps x bits";
       if (entkommen == 0) return {1000, "nothing escaped" + bei + budget};
       return {limit, "pixels still escaping near the top" + bei + budget};
     }

@@ -113,8 +113,10 @@ struct Grenzwahl {
   int32_t grenze = 1000;
   std::string grund;
 };
-// 2^22 steps of a 1024-bit orbit (views down to about 1e-290), some seconds: deeper
-// passes stop at a lower limit (65536 at 1e-5000).
+// The budget: 2^22 steps of a 1024-bit orbit, so that views down to about 1e-267 wide
+// keep every pass they had; deeper, a step costs more (about 0.6 us at 1024 bits, 2.3 at
+// 4096, 18 at 16600 here) and the last pass comes sooner: 262144 at 1e-1300, 65536 at
+// 1e-5000, each main orbit a few seconds at most and the passes before it a third more.
 inline constexpr int64_t Bahnbudget = int64_t(1) << 32;
 // Told at the start of each pass (its limit, `fertig` and `gesamt` 0) and, on the deep
 // road, as the pass's reference orbits are made (their steps done, of how many).

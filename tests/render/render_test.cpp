@@ -1624,35 +1624,44 @@ QString Ecke(const QString& re, const QString& im, int stellen) {
 TEST(SpiralisRenderAuto, InsideTheSetAtOnceLateEscapesAsBeforeDeepPassesBounded) {
   const QString gefangen =
       "nothing escaped of a 48 x 48 pass at limit 1024, and no point of the view ever "
-      "escapes: every orbit is caught by an attracting cycle of period ";
+      "escapes: every orbit is caught in a disc it returns to every ";
   const struct {
     const char* name;
     QStringList argumente;
     QString grund;  // of "spiralis-render: --iterations auto: the limit is ..."
   } faelle[] = {
-      {"c = 0, 1e-5000 wide", {"--view=-5e-5001,5e-5001,-5e-5001,5e-5001"}, "1000 (" + gefangen + "1)"},
+      {"c = 0, 1e-5000 wide",
+       {"--view=-5e-5001,5e-5001,-5e-5001,5e-5001"},
+       "1000 (" + gefangen + "step)"},
       {"inside the period-3 component, 1e-300 wide",
-       {Ecke("-0.12256116687665361237", "0.74486176661974423659", 300)}, "1000 (" + gefangen + "3)"},
-      {"inside the basilica's Fatou component", {"--julia=-1,0", "--view=0.0095,0.0105,0.0195,0.0205"},
-       "1000 (" + gefangen + "2)"},
+       {Ecke("-0.12256116687665361237", "0.74486176661974423659", 300)},
+       "1000 (" + gefangen + "3 steps)"},
+      {"inside the basilica's Fatou component",
+       {"--julia=-1,0", "--view=0.0095,0.0105,0.0195,0.0205"},
+       "1000 (" + gefangen + "2 steps)"},
       {"four times as wide as a minibrot of period 2727",
-       {"--view=-3.160737347218637597164827779640764247025856997966539957014345596233450468683729622562651138055133648e-38,"
+       {"--view="
+        "-3.160737347218637597164827779640764247025856997966539957014345596233450468683729622562651138055133648e-38,"
         "-3.160737347218637597164827779640764247025852997966539957014345596233450468683729622562651138055133648e-38,"
         "0.9999999999999999999999999999999999999894357582425495135174831796015193220752995137841351081225599069,"
         "0.9999999999999999999999999999999999999894357582425495135174831796015193220752995537841351081225599069"},
        "1004478 (twice the highest escaped count, 502239, of a 48 x 48 pass at limit 1048576)"},
-      {"past the cusp c = 1/4", {"--view=0.25000001,0.250000010001,-5e-13,5e-13"},
+      {"past the cusp c = 1/4",
+       {"--view=0.25000001,0.250000010001,-5e-13,5e-13"},
        "62826 (twice the highest escaped count, 31413, of a 48 x 48 pass at limit 65536)"},
-      {"past the cusp c = 1/4, 1e-40 wide", {Ecke("0.25000001", "0.0", 40)},
+      {"past the cusp c = 1/4, 1e-40 wide",
+       {Ecke("0.25000001", "0.0", 40)},
        "62826 (twice the highest escaped count, 31413, of a 48 x 48 pass at limit 65536)"},
-      {"seahorse valley, 1e-40 wide", {Ecke("-0.75", "0.00001", 40)},
+      {"seahorse valley, 1e-40 wide",
+       {Ecke("-0.75", "0.00001", 40)},
        "628318 (twice the highest escaped count, 314159, of a 48 x 48 pass at limit 1048576)"},
-      {"the Misiurewicz point c = i, 1e-1000 wide", {Ecke("0.0", "1.0", 1000)},
+      {"the Misiurewicz point c = i, 1e-1000 wide",
+       {Ecke("0.0", "1.0", 1000)},
        "5416 (twice the highest escaped count, 2708, of a 48 x 48 pass at limit 16384)"},
       {"inside the cardioid, its orbits settling over millions of steps, 1e-1300 wide",
        {Ecke("-0.39054045782112046", "-0.5867870715165502", 1300)},
-       "1000 (nothing escaped of a 48 x 48 pass at limit 262144, the last pass within 2^32 "
-       "steps x bits of 4455-bit reference orbit)"},
+       "1000 (nothing escaped of a 48 x 48 pass at limit 262144, the last whose 4455-bit "
+       "reference orbit stays within 2^32 steps x bits)"},
   };
   QTemporaryDir ordner;
   ASSERT_TRUE(ordner.isValid());
@@ -1712,9 +1721,10 @@ TEST(SpiralisRenderAuto, PassesShowOnATerminalOnly) {
   ::waitpid(kind, &status, 0);
   ::close(terminal);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gezeigt.toStdString();
-  const QByteArray antwort = "spiralis-render: --iterations auto: the limit is 1000 (nothing escaped "
-                             "of a 48 x 48 pass at limit 65536, the last pass within 2^32 steps x "
-                             "bits of 16746-bit reference orbit)\r\n";
+  const QByteArray antwort =
+      "spiralis-render: --iterations auto: the limit is 1000 (nothing escaped of a 48 x 48 pass "
+      "at limit 65536, the last whose 16746-bit reference orbit stays within 2^32 steps x "
+      "bits)\r\n";
   const qsizetype ab = gezeigt.indexOf(antwort);
   ASSERT_GE(ab, 0) << gezeigt.toStdString();
   if (ab == 0) GTEST_SKIP() << "the passes took less than a second here";
