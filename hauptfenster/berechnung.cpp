@@ -15,6 +15,7 @@
 #include "hauptfenster/fensterstil.h"
 #include "hauptfenster/spiralis.h"
 #include "bilddatei/bilddatei.h"
+#include "bilddatei/parameter.h"
 #include "plattform/fehler.h"
 #include "plattform/zahltext.h"
 #include "rechnen/abbildung.h"
@@ -57,6 +58,20 @@ rechnen::tief::Tiefansicht TSpiralis::ZeichenbareTiefsicht() const {
         throw plattform::Fehler(std::isnan(c) ? QStringLiteral("Invalid floating point operation")
                                               : QStringLiteral("Floating point overflow"));
   return Tiefsicht();
+}
+
+const rechnen::Farbgebung* TSpiralis::Farbig() const { return Ortsfarbe ? &*Ortsfarbe : nullptr; }
+
+Tiefauftrag TSpiralis::Auftrag(int32_t breite, int32_t hoehe) const {
+  Tiefauftrag a;
+  a.ansicht = ZeichenbareTiefsicht();
+  a.modus = Modus();
+  a.breite = breite;
+  a.hoehe = hoehe;
+  a.zufall = Ansicht.zufall;
+  a.farbe = Ortsfarbe;
+  a.walkansicht = Ansicht;
+  return a;
 }
 
 bool TSpiralis::Rechnet() const { return Tief->Laeuft(); }
@@ -103,13 +118,8 @@ void TSpiralis::ZeigeDurchgang(const QImage& bild, int32_t breite, int32_t hoehe
 }
 
 void TSpiralis::StarteTief() {
-  Tiefauftrag a;
-  a.ansicht = ZeichenbareTiefsicht();
-  a.modus = Modus();
-  a.breite = RenderBreite();
-  a.hoehe = RenderHoehe();
+  Tiefauftrag a = Auftrag(RenderBreite(), RenderHoehe());
   a.mehrfach = Multipass1->isChecked();
-  a.zufall = Ansicht.zufall;
   Flaeche->setCursor(Qt::BusyCursor);
   Tief->Starte(a);
 }
@@ -119,6 +129,26 @@ void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format,
   const rechnen::Ansicht ansicht = Ansicht;
   const rechnen::tief::Tiefansicht tief = ZeichenbareTiefsicht();
   const rechnen::Modus modus = Modus();
+  const std::optional<rechnen::Farbgebung> farbe = Ortsfarbe;
+  // A coloured picture carries every setting that draws it again, as spiralis-render's do.
+  std::string parameter;
+  if (farbe && format != bilddatei::Format::Bitmap) {
+    bilddatei::Parameter p;
+    p.formel = modus.formel;
+    p.julia = modus.julia;
+    if (modus.julia) {
+      p.mag_j = tief.mag_j;
+      p.imag_j = tief.imag_j;
+    }
+    p.ansicht = bilddatei::Ansichtstext{tief.mag_min, tief.mag_max, tief.imag_min, tief.imag_max};
+    p.iterationen = std::to_string(ansicht.iterationen);
+    p.schema = modus.schema;
+    p.zufall = std::to_string(ansicht.zufall);
+    p.breite = std::to_string(breite);
+    p.hoehe = std::to_string(hoehe);
+    p.farbe = bilddatei::AlsFarbtext(*farbe);
+    parameter = bilddatei::ParameterText(p);
+  }
   // The picture layer writes it on a thread of its own; this one goes on answering.
   std::exception_ptr fehler;
   std::atomic<bool> fertig{false};
@@ -126,7 +156,8 @@ void TSpiralis::SpeichereTief(const std::string& name, bilddatei::Format format,
   std::thread schreiber([&] {
     try {
       bilddatei::SchreibeAnsicht(name, format, ansicht, tief, modus, breite, hoehe,
-                                 bilddatei::Weg::Selbst);
+                                 bilddatei::Weg::Selbst, {}, {}, {}, 0, parameter, {},
+                                 farbe ? &*farbe : nullptr);
     } catch (...) {
       fehler = std::current_exception();
     }
@@ -152,7 +183,8 @@ void TSpiralis::VorBerechnen() {
       rechnen::tief::SetzeTief(Tiefe, Ansicht, rechnen::tief::Grenzen(Ansicht));
   }
   SendToManuell();
-  if (Tiefe.an && !WalkLoestAuf()) {
+  // A coloured view is drawn as spiralis-render draws it in that colouring, off this thread.
+  if (Ortsfarbe || (Tiefe.an && !WalkLoestAuf())) {
     StarteTief();
     return;
   }

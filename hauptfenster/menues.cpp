@@ -195,6 +195,8 @@ std::array<std::pair<QAction*, QAction*>, 5> TSpiralis::Formelpaare() const {
 }
 
 void TSpiralis::MenuWechsel(QAction* first, QAction* second) {
+  // A colour scheme chosen ends the colouring of the place opened.
+  Ortsfarbe.reset();
   for (auto [eins, zwei] : Schemapaare()) SetzeHaken(eins, zwei, false);
   SetzeHaken(first, second, true);
   VorBerechnen();

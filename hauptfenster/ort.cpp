@@ -1,8 +1,10 @@
-// The main window opened at a place: the view, formula, mode, Julia constant, limit and
-// scheme that a parameter file, a picture of spiralis-render or a location file holds.
+// The main window opened at a place: the view, formula, mode, Julia constant, limit,
+// scheme and colouring that a parameter file, a picture of spiralis-render or a location
+// file holds.
 #include <optional>
 #include <string>
 
+#include "bilddatei/bilddatei.h"
 #include "bilddatei/ort.h"
 #include "bilddatei/parameter.h"
 #include "hauptfenster/spiralis.h"
@@ -54,6 +56,17 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
   const long double imag_j = p.imag_j ? zahl(*p.imag_j, "julia_im") : 0;
   const int32_t limit = p.iterationen ? ganz(*p.iterationen, "iterations") : Ansicht.iterationen;
   const int32_t zufall = p.zufall ? ganz(*p.zufall, "random_base") : 0;
+  // The colouring beyond the schemes; one that changes nothing (no gradient, one sample,
+  // no shading) leaves the window's own colours, as in spiralis-render.
+  std::optional<rechnen::Farbgebung> farbe;
+  if (p.farbe) {
+    try {
+      farbe = bilddatei::AlsFarbgebung(*p.farbe);
+    } catch (const rechnen::Fehler& f) {
+      throw rechnen::Fehler(pfad + ": colouring: " + f.what());
+    }
+    if (!bilddatei::Reich(&*farbe)) farbe.reset();
+  }
 
   // The formula and the mode as their menu commands set them, without their renders:
   // the standard view of the formula is what leaving Julia mode brings back.
@@ -85,6 +98,7 @@ void TSpiralis::OeffneOrt(const std::string& pfad) {
   }
   if (p.iterationen) Ansicht.iterationen = limit;
   if (p.zufall) Ansicht.zufall = zufall;
+  Ortsfarbe = farbe;
   if (ansicht) {
     const rechnen::tief::Tiefgrenzen g{p.ansicht->mag_min, p.ansicht->mag_max, p.ansicht->imag_min,
                                        p.ansicht->imag_max};

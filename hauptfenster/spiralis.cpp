@@ -20,6 +20,7 @@ rechnen::Ansicht Ansicht;
 plattform::Bitmap puffer;
 rechnen::Zufallsgenerator Zufall;
 rechnen::tief::Tiefzustand Tiefe;
+std::optional<rechnen::Farbgebung> Ortsfarbe;
 TSpiralis* spiralis = nullptr;
 
 using plattform::Sicher;

@@ -19,6 +19,7 @@
 #include "hauptfenster/zeichenflaeche.h"
 #include "plattform/bitmap.h"
 #include "rechnen/ansicht.h"
+#include "rechnen/farbgebung.h"
 #include "rechnen/modus.h"
 #include "rechnen/tief/tiefzustand.h"
 #include "rechnen/zufall.h"
@@ -34,6 +35,9 @@ extern plattform::Bitmap puffer;
 extern rechnen::Zufallsgenerator Zufall;
 // Beside the view: its exact bounds where the walk cannot draw it.
 extern rechnen::tief::Tiefzustand Tiefe;
+// The colouring of the place the window opened (a gradient, samples or shading), while no
+// colour-scheme command has ended it: every picture of the window is then drawn in it.
+extern std::optional<rechnen::Farbgebung> Ortsfarbe;
 
 class TSpiralis : public QMainWindow {
   Q_OBJECT
@@ -82,6 +86,11 @@ class TSpiralis : public QMainWindow {
   // The same for a picture of it; throws the walk's message (plattform::Fehler) where
   // Julia mode's constant is beyond the numbers.
   rechnen::tief::Tiefansicht ZeichenbareTiefsicht() const;
+  // The place's colouring where one is on, else null.
+  const rechnen::Farbgebung* Farbig() const;
+  // A render of the view as the window shows it, w x h: the deep road's view, the mode,
+  // the 80-bit view beside it and the colouring; throws as ZeichenbareTiefsicht.
+  Tiefauftrag Auftrag(int32_t breite, int32_t hoehe) const;
   // Whether a render of a deep view is under way.
   bool Rechnet() const;
   // Abandons a deep render under way.
@@ -89,8 +98,10 @@ class TSpiralis : public QMainWindow {
   // Whether the walk resolves the view at the render area's size, as spiralis-render
   // decides its road: a deep view is then drawn by the walk.
   bool WalkLoestAuf() const;
-  // Writes the deep view as a w x h picture in the format, as spiralis-render writes
-  // it, rendered off this thread while the windows go on answering. Throws rechnen::Fehler.
+  // Writes the deep view (or a coloured one) as a w x h picture in the format, as
+  // spiralis-render writes it, rendered off this thread while the windows go on answering;
+  // a JPEG of a coloured view carries the view's parameter text, so that it opens again in
+  // its colours. Throws rechnen::Fehler.
   void SpeichereTief(const std::string& name, bilddatei::Format format, int32_t breite,
                     int32_t hoehe);
   // Opens the window at the place a file holds (a parameter file, a picture of

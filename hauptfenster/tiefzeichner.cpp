@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bilddatei/bilddatei.h"
 #include "rechnen/bild.h"
 #include "rechnen/fehler.h"
 #include "rechnen/pixelfarbe.h"
@@ -63,6 +64,27 @@ QImage Zeichne(const Tiefauftrag& a, int32_t breite, int32_t hoehe,
   return bild;
 }
 
+// A coloured picture of the view at this size, through the picture layer as spiralis-render
+// draws it; the rows in bands, so that an abandoned render stops at the next one.
+QImage FarbigesBild(const Tiefauftrag& a, int32_t breite, int32_t hoehe,
+                    const std::atomic<bool>& halt, const bilddatei::Referenzmeldung& referenz) {
+  if (breite <= 0 || hoehe <= 0) return {};
+  QImage bild(breite, hoehe, QImage::Format_RGB32);
+  if (bild.isNull()) throw std::bad_alloc();
+  // The picture layer's memory arrives white.
+  bild.fill(0xFFFFFFFFu);
+  const bilddatei::Bandzeichner zeichner =
+      bilddatei::Ansichtszeichner(a.walkansicht, a.ansicht, a.modus, breite, hoehe,
+                                  bilddatei::Weg::Selbst, referenz, {}, {}, &*a.farbe);
+  const int32_t band = std::max(bilddatei::Bandhoehe(breite, hoehe), (hoehe + 15) / 16);
+  for (int32_t z = 0; z < hoehe; z += band) {
+    if (halt) throw Abgebrochen{};
+    zeichner(reinterpret_cast<uint32_t*>(bild.scanLine(z)), bild.bytesPerLine() / 4, z,
+             std::min(band, hoehe - z));
+  }
+  return bild;
+}
+
 QString Meldung(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
@@ -76,6 +98,25 @@ QString Meldung(std::exception_ptr e) {
 }
 
 }  // namespace
+
+void Tiefzeichner::Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lauf) {
+  int64_t gemeldet = -1;
+  const auto referenz = [&](int64_t fertig, int64_t gesamt) {
+    if (lauf->halt) throw Abgebrochen{};
+    const int64_t stand = gesamt > 0 ? fertig * 100 / gesamt : 100;
+    if (stand == gemeldet) return;
+    gemeldet = stand;
+    Poste(lauf, [this, fertig, gesamt] {
+      if (Referenzstand) Referenzstand(fertig, gesamt);
+    });
+  };
+  // Each pass is spiralis-render's picture of the view at that size, its reference orbits
+  // its own.
+  for (int32_t n = a.mehrfach ? 10 : 1; n >= 1; --n) {
+    const int32_t w = a.breite / n, h = a.hoehe / n;
+    Melde(lauf, FarbigesBild(a, w, h, lauf->halt, referenz), w, h);
+  }
+}
 
 void Tiefzeichner::Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const Referenz>& referenz,
                             const std::shared_ptr<Lauf>& lauf) {
@@ -257,6 +298,14 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
       if (haupt_ == lauf) laeuft_ = false;
     };
     try {
+      if (a.farbe) {
+        Farbig(a, lauf);
+        Poste(lauf, [this, ende] {
+          ende();
+          if (Fertig) Fertig();
+        });
+        return;
+      }
       int64_t gemeldet = -1;
       const auto referenz = gemerkt ? gemerkt : std::make_shared<const Referenz>(
           a.ansicht, a.modus, a.breite, a.hoehe, [&](int64_t fertig, int64_t gesamt) {
@@ -301,12 +350,13 @@ void Tiefzeichner::Vorschau(const Tiefauftrag& a, std::function<void(const QImag
   Beginne([this, lauf, a, referenz, fertig = std::move(fertig),
                  fehlschlag = std::move(fehlschlag)]() mutable {
     try {
-      if (!referenz)
-        referenz = std::make_shared<const Referenz>(a.ansicht, a.modus, a.breite, a.hoehe,
-                                                    [&](int64_t, int64_t) {
-                                                      if (lauf->halt) throw Abgebrochen{};
-                                                    });
-      QImage bild = Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt);
+      const auto halt = [&](int64_t, int64_t) {
+        if (lauf->halt) throw Abgebrochen{};
+      };
+      if (!referenz && !a.farbe)
+        referenz = std::make_shared<const Referenz>(a.ansicht, a.modus, a.breite, a.hoehe, halt);
+      QImage bild = a.farbe ? FarbigesBild(a, a.breite, a.hoehe, lauf->halt, halt)
+                            : Zeichne(a, a.breite, a.hoehe, referenz, lauf->halt);
       Poste(lauf, [fertig, bild = std::move(bild)] { fertig(bild); });
     } catch (const Abgebrochen&) {
     } catch (...) {

@@ -13,6 +13,10 @@
 #include <memory>
 #include <mutex>
 
+#include <optional>
+
+#include "rechnen/ansicht.h"
+#include "rechnen/farbgebung.h"
 #include "rechnen/modus.h"
 #include "rechnen/tief/tiefansicht.h"
 
@@ -21,13 +25,17 @@ class Referenz;
 }
 
 // One render: the view, the mode, the picture's size, ten passes or one, the Random
-// scheme's base.
+// scheme's base. With a colouring every pass is the picture layer's picture of the view
+// at the pass's size, as spiralis-render draws it with that colouring: the road it picks
+// from the 80-bit view beside the exact one.
 struct Tiefauftrag {
   rechnen::tief::Tiefansicht ansicht;
   rechnen::Modus modus;
   int32_t breite = 0, hoehe = 0;
   bool mehrfach = false;
   int32_t zufall = 0;
+  std::optional<rechnen::Farbgebung> farbe;
+  rechnen::Ansicht walkansicht;
 };
 
 class Tiefzeichner : public QObject {
@@ -72,6 +80,8 @@ class Tiefzeichner : public QObject {
   void Melde(const std::shared_ptr<Lauf>& lauf, QImage bild, int32_t breite, int32_t hoehe);
   // Runs the work on a waiting thread, or on a new one.
   void Beginne(std::function<void()> arbeit);
+  // The passes of a coloured render: each the picture layer's picture at its size.
+  void Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lauf);
   // The ten passes of a render, coarse to fine, each pixel of the picture counted once.
   void Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const rechnen::tief::Referenz>& referenz,
                 const std::shared_ptr<Lauf>& lauf);

@@ -133,8 +133,8 @@ void Tgroesse::okClick(QObject*) {
           IstBitmapName(SaveDialog.FileName) ? bilddatei::Format::Bitmap : bilddatei::Format::Jpeg;
       // A size the chosen format cannot hold fails now, not after the render.
       bilddatei::PruefeGroesse(format, w, h);
-      if (Tiefe.an) {
-        // A deep view goes the picture layer's way, as spiralis-render writes it.
+      if (Tiefe.an || spiralis->Farbig()) {
+        // A deep or coloured view goes the picture layer's way, as spiralis-render writes it.
         setEnabled(false);
         schreibt_ = true;
         struct Wieder {

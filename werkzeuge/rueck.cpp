@@ -31,7 +31,7 @@ Trueckschau::Trueckschau(QWidget* eltern) : QWidget(eltern, Qt::Tool | Qt::Windo
 void Trueckschau::VorschauAktualisieren() {
   // A deep preview still under way would come after this one.
   spiralis->Tief->HalteVorschau();
-  if (Tiefe.an) {
+  if (Tiefe.an || spiralis->Farbig()) {
     VorschauTief();
     return;
   }
@@ -54,19 +54,16 @@ void Trueckschau::VorschauAktualisieren() {
 }
 
 void Trueckschau::VorschauTief() {
-  Tiefauftrag a;
-  a.ansicht = spiralis->ZeichenbareTiefsicht();
-  a.modus = spiralis->Modus();
-  a.breite = width();
-  a.hoehe = height();
-  a.zufall = Ansicht.zufall;
+  const Tiefauftrag a = spiralis->Auftrag(width(), height());
   const int32_t Wb = puffer.Breite(), Hb = puffer.Hoehe();
-  // Through the plane, exactly: from the backing image's pixels to the preview's.
-  const auto abbilden = [&](int32_t v) {
-    return rechnen::tief::Umrechnen(a.ansicht, v, Wb, Hb, a.breite, a.hoehe);
+  // Through the plane, exactly for a deep view, in the 80-bit numbers as the walk's
+  // preview maps it otherwise: from the backing image's pixels to the preview's.
+  const auto abbilden = [&](int32_t v, uint8_t achse) {
+    if (Tiefe.an) return rechnen::tief::Umrechnen(a.ansicht, v, Wb, Hb, a.breite, a.hoehe);
+    return spiralis->GaussToScreen(spiralis->ScreenToGauss(v, Wb, Hb, achse), a.breite, a.hoehe, achse);
   };
-  const int32_t ax = abbilden(Ansicht.anker_x), hx = abbilden(Ansicht.halb_x);
-  const int32_t ay = abbilden(Ansicht.anker_y), hy = abbilden(Ansicht.halb_y);
+  const int32_t ax = abbilden(Ansicht.anker_x, 0), hx = abbilden(Ansicht.halb_x, 0);
+  const int32_t ay = abbilden(Ansicht.anker_y, 1), hy = abbilden(Ansicht.halb_y, 1);
   spiralis->Tief->Vorschau(
       a,
       [this, ax, ay, hx, hy](const QImage& bild) { Sicher([&] {

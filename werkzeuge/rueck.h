@@ -19,7 +19,8 @@ class Trueckschau : public QWidget {
   void VorschauAktualisieren();
 
   void FormPaint(QPainter& painter);
-  // The same for a deep view, rendered off the window's thread and shown when done.
+  // The same for a deep or coloured view, rendered off the window's thread and shown when
+  // done.
   void VorschauTief();
   void FormResize();
   void FormClose();

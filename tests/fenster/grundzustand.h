@@ -86,6 +86,7 @@ class Grundzustand : public testing::Test {
     spiralis->HalteTief();
     Ansicht = rechnen::Ansicht();
     Tiefe = rechnen::tief::Tiefzustand();
+    Ortsfarbe.reset();
     Flaechengroesse(160, 120);
     spiralis->show();
     spiralis->activateWindow();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../dateien.h"
 #include "../qt_ausgabe.h"
 #include "../tiefziel.h"
 #include "bilddatei/bilddatei.h"
@@ -663,6 +665,243 @@ TEST_F(Tiefe, OpensADeepPlace) {
   // Reset leaves it.
   spiralis->Reset1->trigger();
   EXPECT_FALSE(::Tiefe.an);
+}
+
+}  // namespace
+
+namespace {
+
+// Places that carry a colouring beyond the six schemes: every picture of the window, its
+// passes, the preview and the export are spiralis-render's pictures in that colouring,
+// through zooms, the wheel, the manual input, Julia mode and formula changes, until a
+// colour-scheme command ends it.
+class Ortsfarben : public Tiefe {
+ protected:
+  // spiralis-render run with these arguments, to its successful end.
+  static void Render(const QStringList& argumente) {
+    QProcess render;
+    render.start(QStringLiteral(SPIRALIS_RENDER), argumente);
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  }
+
+  // The view as spiralis-render's --view reads it.
+  static QString Sicht() {
+    const rechnen::tief::Tiefansicht t = spiralis->Tiefsicht();
+    return QString::fromStdString(t.mag_min + "," + t.mag_max + "," + t.imag_min + "," + t.imag_max);
+  }
+
+  // The w x h picture of the window's view in the colouring, as the picture layer draws it
+  // on the road spiralis-render picks.
+  static std::vector<uint32_t> Farbbild(const rechnen::Ansicht& a, const rechnen::tief::Tiefansicht& t,
+                                        const rechnen::Farbgebung& g, int32_t w, int32_t h) {
+    std::vector<uint32_t> bild(size_t(w) * size_t(h), 0xFFFFFFFFu);
+    if (w > 0 && h > 0)
+      bilddatei::Ansichtszeichner(a, t, spiralis->Modus(), w, h, bilddatei::Weg::Selbst, {}, {}, {},
+                                  &g)(bild.data(), w, 0, h);
+    return bild;
+  }
+
+  static testing::AssertionResult Gleich(const QImage& ist, const std::vector<uint32_t>& soll, int32_t w,
+                                         int32_t h) {
+    if (ist.width() != w || ist.height() != h)
+      return testing::AssertionFailure() << "the picture is " << ist.width() << " x " << ist.height()
+                                         << ", not " << w << " x " << h;
+    int64_t anders = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        anders += (ist.pixel(x, y) & 0xFFFFFFu) != (soll[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu);
+    if (anders > 0) return testing::AssertionFailure() << anders << " pixels differ";
+    return testing::AssertionSuccess();
+  }
+
+  // The render area against the picture of the window's view in the colouring.
+  static testing::AssertionResult FarbigWieRender(const rechnen::Farbgebung& g) {
+    if (spiralis->Farbig() == nullptr || !(*spiralis->Farbig() == g))
+      return testing::AssertionFailure() << "the window's colouring is not the place's";
+    const int32_t W = spiralis->RenderBreite(), H = spiralis->RenderHoehe();
+    return Gleich(puffer.Bild(), Farbbild(Ansicht, spiralis->Tiefsicht(), g, W, H), W, H);
+  }
+
+  static void Ziehe(QPoint von, QPoint bis) {
+    QTest::mousePress(spiralis->Flaeche, Qt::LeftButton, {}, von);
+    QTest::mouseMove(spiralis->Flaeche, bis);
+    QTest::mouseRelease(spiralis->Flaeche, Qt::LeftButton, {}, bis);
+    WarteAufBild();
+  }
+
+  QTemporaryDir ordner;
+};
+
+struct Farbortfall {
+  const char* was;
+  const char* sicht;
+  const char* limit;
+};
+
+const Farbortfall farborte[] = {
+    {"the 80-bit road", "-0.7512,-0.7432,0.1002,0.1062", "400"},
+    {"the deep road",
+     "-0.74329189085243020293162432597251,-0.74329189085243020293162432597051,"
+     "0.13124055230879760477084590658147,0.13124055230879760477084590658297",
+     "300"},
+};
+
+// A picture of spiralis-render in a gradient, opened, zoomed and saved: the saved JPEG's
+// image data are spiralis-render's of the view in that colouring, and it opens again in
+// the same colours.
+TEST_F(Ortsfarben, APlaceOpensZoomsAndSavesInItsColours) {
+  ASSERT_TRUE(ordner.isValid());
+  for (const Farbortfall& f : farborte) {
+    SCOPED_TRACE(f.was);
+    const QString ort = ordner.filePath("ort.png");
+    Render({"--view", f.sicht, "--iterations", f.limit, "--palette", "klassisch", "--cycle", "24",
+            "--size", "160x120", ort});
+    rechnen::Farbgebung g;
+    g.verlauf = *rechnen::EingebauterVerlauf("klassisch");
+    g.verlaufname = "klassisch";
+    g.zyklus = 24;
+    plattform::Sicher([&] { spiralis->OeffneOrt(ort.toStdString()); });
+    spiralis->VorBerechnen();
+    WarteAufBild();
+    ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+    EXPECT_TRUE(FarbigWieRender(g));
+    // The menus say what they always said: Feuer is checked, as the picture's scheme.
+    EXPECT_TRUE(spiralis->Feuer1->isChecked() && spiralis->Feuer2->isChecked());
+
+    Ziehe({70, 50}, {85, 62});
+    EXPECT_EQ(::Tiefe.an, std::strstr(f.was, "deep") != nullptr);
+    EXPECT_TRUE(FarbigWieRender(g));
+
+    for (const char* name : {"farbe.jpg", "farbe.bmp"}) {
+      SCOPED_TRACE(name);
+      const QString pfad = ordner.filePath(name), erwartet = ordner.filePath(QString("soll-") + name);
+      EXPECT_EQ(SpeichereUeberFenster(pfad, 97, 61), 1);
+      Render({"--view", Sicht(), "--iterations", QString::number(Ansicht.iterationen), "--palette",
+              "klassisch", "--cycle", "24", "--size", "97x61", erwartet});
+      // The same image data; a JPEG's parameter text is the view's, not the file's name.
+      EXPECT_EQ(OhneParametertext(Inhalt(pfad)), OhneParametertext(Inhalt(erwartet)));
+    }
+    const rechnen::tief::Tiefansicht gespeichert = spiralis->Tiefsicht();
+    const int32_t limit = Ansicht.iterationen;
+
+    // Opened again, from the start view in Eis: the same place in the same colours.
+    spiralis->Eis1->trigger();
+    spiralis->Reset1->trigger();
+    WarteAufBild();
+    EXPECT_EQ(spiralis->Farbig(), nullptr);
+    plattform::Sicher([&] { spiralis->OeffneOrt(ordner.filePath("farbe.jpg").toStdString()); });
+    ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+    spiralis->VorBerechnen();
+    WarteAufBild();
+    EXPECT_EQ(rechnen::tief::GrenzenVon(spiralis->Tiefsicht()), rechnen::tief::GrenzenVon(gespeichert));
+    EXPECT_EQ(Ansicht.iterationen, limit);
+    EXPECT_TRUE(FarbigWieRender(g));
+  }
+}
+
+// The colouring stays through the ten passes, the wheel, the manual input, Julia mode and
+// its return and a formula change, and shows in the preview; any of the six scheme
+// commands ends it and draws its scheme.
+TEST_F(Ortsfarben, TheColouringStaysUntilASchemeIsChosen) {
+  ASSERT_TRUE(ordner.isValid());
+  const QString ort = ordner.filePath("ort.toml");
+  QFile datei(ort);
+  ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
+  datei.write("format = 1\niterations = \"300\"\n[view]\nmag_min = \"-0.7512\"\nmag_max = \"-0.7432\"\n"
+              "imag_min = \"0.1002\"\nimag_max = \"0.1062\"\n[colouring]\npalette = \"glut\"\n"
+              "cycle = \"40\"\nsupersample = \"2\"\n");
+  datei.close();
+  rechnen::Farbgebung g;
+  g.verlauf = *rechnen::EingebauterVerlauf("glut");
+  g.verlaufname = "glut";
+  g.zyklus = 40;
+  g.proben = 2;
+  const auto oeffne = [&] {
+    plattform::Sicher([&] { spiralis->OeffneOrt(ort.toStdString()); });
+    spiralis->VorBerechnen();
+    WarteAufBild();
+    ASSERT_TRUE(fehler.empty()) << fehler.front().toStdString();
+  };
+  oeffne();
+  EXPECT_TRUE(FarbigWieRender(g));
+
+  // Ten passes, each spiralis-render's picture at its size.
+  spiralis->Multipass1->trigger();
+  std::vector<QImage> passes;
+  const auto verbindung = QObject::connect(spiralis, &TSpiralis::Durchgang, [&](int, int) {
+    passes.push_back(puffer.Bild().copy());
+  });
+  spiralis->VorBerechnen();
+  WarteAufBild();
+  QObject::disconnect(verbindung);
+  spiralis->Multipass1->trigger();
+  ASSERT_EQ(passes.size(), 10u);
+  for (int n = 10; n >= 1; --n) {
+    SCOPED_TRACE(n);
+    const int32_t w = 160 / n, h = 120 / n;
+    EXPECT_TRUE(Gleich(passes[size_t(10 - n)], Farbbild(Ansicht, spiralis->Tiefsicht(), g, w, h), w, h));
+  }
+
+  // The preview: the view zoomed from, in its colours, the rectangle inverted in it.
+  spiralis->Rueckschau1->trigger();
+  const rechnen::Ansicht vorher = Ansicht;
+  const rechnen::tief::Tiefansicht vorher_tief = spiralis->Tiefsicht();
+  Ziehe({80, 60}, {95, 72});
+  ASSERT_TRUE(Erreicht([] { return !rueckpuffer.Leer(); }, "the preview"));
+  const int32_t w = rueckpuffer.Breite(), h = rueckpuffer.Hoehe();
+  const std::vector<uint32_t> alt = Farbbild(vorher, vorher_tief, g, w, h);
+  int64_t gleich = 0, invertiert = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t ist = plattform::ZuQRgb(rueckpuffer.Pixel(x, y)) & 0xFFFFFFu;
+      const uint32_t soll = alt[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu;
+      gleich += ist == soll;
+      invertiert += ist == 0xFFFFFFu - soll;
+    }
+  EXPECT_GT(invertiert, 0);
+  EXPECT_EQ(gleich + invertiert, int64_t(w) * h) << "pixels neither the old view's nor inverted";
+  spiralis->Rueckschau1->trigger();
+  EXPECT_TRUE(FarbigWieRender(g));
+
+  const std::pair<const char*, std::function<void()>> schritte[] = {
+      {"the wheel",
+       [] {
+         QWheelEvent e(QPointF(5, 5), spiralis->Flaeche->mapToGlobal(QPointF(5, 5)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(spiralis->Flaeche, &e);
+         Tick();
+       }},
+      {"the manual input",
+       [] {
+         werte->iterationen->setText("350");
+         plattform::Sicher([] { werte->okClick(werte->ok); });
+       }},
+      {"Julia mode", [] { spiralis->Juliamenge1->trigger(); }},
+      {"its return", [] { spiralis->Juliamenge1->trigger(); }},
+      {"a formula", [] { spiralis->hoch31->trigger(); }},
+  };
+  for (const auto& [was, schritt] : schritte) {
+    SCOPED_TRACE(was);
+    schritt();
+    WarteAufBild();
+    EXPECT_TRUE(FarbigWieRender(g));
+  }
+
+  // Each scheme command ends it, its check mark as always.
+  QAction* const schemata[] = {spiralis->Feuer1, spiralis->Eis2,  spiralis->Gruen1,
+                               spiralis->Grau2,  spiralis->Bunt1, spiralis->Monochrom2};
+  for (QAction* schema : schemata) {
+    SCOPED_TRACE(schema->objectName().toStdString());
+    oeffne();
+    ASSERT_NE(spiralis->Farbig(), nullptr);
+    schema->trigger();
+    WarteAufBild();
+    EXPECT_EQ(spiralis->Farbig(), nullptr);
+    EXPECT_TRUE(schema->isChecked());
+    EXPECT_TRUE(WieRender(spiralis->Tiefsicht()));
+  }
+  spiralis->hoch21->trigger();
 }
 
 }  // namespace

@@ -604,18 +604,23 @@ class Zufallssitzung : public Grundzustand {
       if (QSize(puffer.Breite(), puffer.Hoehe()) != flaeche)
         p << QStringLiteral("puffer is %1 x %2 after a render, the area %3 x %4")
                  .arg(puffer.Breite()).arg(puffer.Hoehe()).arg(flaeche.width()).arg(flaeche.height());
-      // Now and then a deep picture against the picture layer's of the same view.
+      // Now and then a deep or coloured picture against the picture layer's of the same
+      // view, on the road spiralis-render takes with the place's colouring.
       else if (tief_gerendert && Chance(0.15) && !flaeche.isEmpty()) {
         ++tief_verglichen;
         const int32_t W = flaeche.width(), H = flaeche.height();
-        std::vector<uint32_t> soll(size_t(W) * H);
-        bilddatei::Ansichtszeichner(Ansicht, s->Tiefsicht(), s->Modus(), W, H, bilddatei::Weg::Tief)(
-            soll.data(), W, 0, H);
+        std::vector<uint32_t> soll(size_t(W) * H, 0xFFFFFFFFu);
+        const rechnen::Farbgebung* farbe = s->Farbig();
+        bilddatei::Ansichtszeichner(Ansicht, s->Tiefsicht(), s->Modus(), W, H,
+                                    farbe ? bilddatei::Weg::Selbst : bilddatei::Weg::Tief, {}, {}, {},
+                                    farbe)(soll.data(), W, 0, H);
         int64_t anders = 0;
         for (int32_t y = 0; y < H; ++y)
           for (int32_t x = 0; x < W; ++x)
             anders += (puffer.Bild().pixel(x, y) & 0xFFFFFFu) != (soll[size_t(y) * W + x] & 0xFFFFFFu);
-        if (anders > 0) p << QStringLiteral("%1 pixels of the deep picture differ from the picture layer's").arg(anders);
+        if (anders > 0)
+          p << QStringLiteral("%1 pixels of the %2 picture differ from the picture layer's")
+                   .arg(anders).arg(farbe ? "coloured" : "deep");
       }
     }
     if (!rueckpuffer.Leer() && QSize(rueckpuffer.Breite(), rueckpuffer.Hoehe()) != rueckschau->size())
@@ -661,7 +666,8 @@ class Zufallssitzung : public Grundzustand {
     if (art < 76) return Enter();
     if (art < 80) return Escape();
     if (art < 82) return Schliessen();
-    if (art < 88) return Zeit();
+    if (art < 87) return Zeit();
+    if (art < 88) return FarbigerOrt();
     if (art < 90) return TiefeAnsicht();
     return Speichern();
   }
@@ -749,6 +755,16 @@ class Zufallssitzung : public Grundzustand {
     ErlaubeUebernahme();
     werte->mag_min->setFocus();
     QTest::keyClick(werte->mag_min, Qt::Key_Return);
+  }
+
+  // A place with a colouring of its own opened, as `spiralis FILE` opens it, and drawn:
+  // the events that follow keep its colours until a scheme is chosen.
+  void FarbigerOrt() {
+    const QString ort = Eins(farborte);
+    Notiere("open " + QFileInfo(ort).fileName().toStdString());
+    plattform::Sicher([&] { spiralis->OeffneOrt(ort.toStdString()); });
+    plattform::Sicher([] { spiralis->VorBerechnen(); });
+    ++farbige_orte;
   }
 
   void Rechtsklick() {
@@ -952,6 +968,10 @@ class Zufallssitzung : public Grundzustand {
   // --- state ---
 
   QTemporaryDir wurzel;
+  // Places with colourings of their own, outside the folders that must stay as they are.
+  QTemporaryDir orte_ordner;
+  std::vector<QString> farborte;
+  int farbige_orte = 0;
   QString gesperrt, alter_ordner;
   Bestand ausserhalb;  // the test's folders but the save folder, as they must stay
   std::vector<std::tuple<const char*, QByteArray, bool>> alte_umgebung;
@@ -1007,6 +1027,32 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   QObject::connect(&waechter, &QTimer::timeout, [this] { Modal(); });
   waechter.start();
 
+  ASSERT_TRUE(orte_ordner.isValid());
+  const char* const orte[] = {
+      // Seahorse valley in a gradient, and in Feuer with distance shading.
+      "[view]\nmag_min = \"-0.7512\"\nmag_max = \"-0.7432\"\nimag_min = \"0.1002\"\n"
+      "imag_max = \"0.1062\"\n[colouring]\npalette = \"klassisch\"\ncycle = \"24\"\n",
+      "iterations = \"200\"\n[view]\nmag_min = \"-0.76\"\nmag_max = \"-0.72\"\nimag_min = \"0.08\"\n"
+      "imag_max = \"0.11\"\n[colouring]\ndistance = \"2\"\n",
+      // Deep, with samples and a range of its own; in the drift band; a Julia set.
+      "iterations = \"300\"\n[view]\nmag_min = \"-0.74329189085243020293162432597251\"\n"
+      "mag_max = \"-0.74329189085243020293162432597051\"\n"
+      "imag_min = \"0.13124055230879760477084590658147\"\n"
+      "imag_max = \"0.13124055230879760477084590658297\"\n"
+      "[colouring]\npalette = \"glut\"\nrange = \"histogram\"\nsupersample = \"2\"\n",
+      "iterations = \"400\"\n[view]\nmag_min = \"-0.7432918908524310\"\nmag_max = \"-0.7432918908524308\"\n"
+      "imag_min = \"0.13124055230879100\"\nimag_max = \"0.13124055230879115\"\n"
+      "[colouring]\npalette = \"regenbogen\"\ncycle = \"10\"\n",
+      "formula = \"z2\"\njulia = true\njulia_re = \"-0.8\"\njulia_im = \"0.156\"\niterations = \"150\"\n"
+      "[colouring]\npalette = \"tinte\"\nscaling = \"sqrt\"\n",
+  };
+  for (const char* text : orte) {
+    farborte.push_back(QDir(orte_ordner.path()).filePath(QStringLiteral("ort%1.toml").arg(farborte.size())));
+    QFile f(farborte.back());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("format = 1\n") + text);
+  }
+
   Flaechengroesse(80, 60);
   spiralis->VorBerechnen();
   ausserhalb = Ausserhalb();
@@ -1030,7 +1076,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     // the next event comes first and abandons it.
     // (The chance is drawn whatever the render's pace, so that a seed replays.)
     const bool warten = !::Tiefe.an || Chance(0.85);
-    tief_gerendert = ::Tiefe.an && spiralis->Rechnet();
+    // Coloured views render off the window's thread too.
+    tief_gerendert = (::Tiefe.an || spiralis->Farbig()) && spiralis->Rechnet();
     if (tief_gerendert) ++tiefe_renders;
     if (tief_gerendert && warten && !QTest::qWaitFor([] { return !spiralis->Rechnet(); }, 60000))
       stoerungen << "a deep render did not end within 60 s";
@@ -1065,7 +1112,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   std::cout << "[ session  ] " << nummer << " events in " << sekunden << " s, " << durchgaenge
             << " render passes, " << angewandt << " values typed and applied, " << tiefe_renders
             << " deep renders, " << tiefe_zuege << " zooms past the wall, " << tief_verglichen
-            << " deep pictures compared" << std::endl;
+            << " deep or coloured pictures compared, " << farbige_orte << " coloured places opened"
+            << std::endl;
   if (anzahl >= 1000) {
     EXPECT_GT(tiefe_zuege, 0) << "the session never zoomed past the wall";
   }
@@ -1080,6 +1128,8 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
   werte->hide();
   rueckschau->hide();
   spiralis->Timer->stop();
+  spiralis->HalteTief();
+  Ortsfarbe.reset();
 }
 
 }  // namespace
