@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
+#include "helfer.h"
+#include "rechnen/raster.h"
 #include "weit.h"
 
 namespace rechnen::tief {
@@ -28,93 +32,634 @@ void KritischerPunkt(Formel f, int k, Mpfr& re, Mpfr& im) {
   if (k == 0) mpfr_neg(*re, *re, MPFR_RNDN);
 }
 
+namespace {
+
+// An MPFR number in a cache line of its own: the helpers read and write the numbers of a
+// step while the caller writes others beside them, and numbers that shared a line would
+// pass it to and fro between the cores with every write.
+struct alignas(64) Zahl : Mpfr {
+  using Mpfr::Mpfr;
+};
+
+constexpr long GemeinsamAb = GemeinsamAbBits;
+constexpr long GeteiltAb = GeteiltAbBits;
+
+// One task of a round: r = a b, r = a^2, an exact half of a b (b's upper k bits or the
+// rest: h1 and h2 hold the half), sin and cos of a into r and r2 (sinh and cosh), or
+// r = a b - c d and r = a b + c d (h1 and h2 hold the products).
+struct Produkt {
+  enum Art : uint8_t { mal, quadrat, oben, unten, sin_cos, sinh_cosh, minus, plus };
+  Art art = mal;
+  mpfr_ptr r = nullptr, r2 = nullptr;
+  mpfr_srcptr a = nullptr, b = nullptr, c = nullptr, d = nullptr;
+  mpfr_ptr h1 = nullptr, h2 = nullptr;
+  bool operator==(const Produkt&) const = default;
+};
+
+// The significand of x into the cache, to be read or written.
+inline void Vorab(mpfr_srcptr x, bool schreiben) {
+  if (!x) return;
+  const char* p = static_cast<const char*>(mpfr_custom_get_significand(x));
+  const size_t bytes = mpfr_custom_get_size(mpfr_get_prec(x));
+  for (size_t k = 0; k < bytes; k += 64) {
+    if (schreiben)
+      __builtin_prefetch(p + k, 1, 3);
+    else
+      __builtin_prefetch(p + k, 0, 3);
+  }
+}
+
+[[gnu::always_inline]] inline void Rechne(const Produkt& p) {
+  switch (p.art) {
+    case Produkt::mal: mpfr_mul(p.r, p.a, p.b, MPFR_RNDN); break;
+    case Produkt::quadrat: mpfr_sqr(p.r, p.a, MPFR_RNDN); break;
+    case Produkt::oben:
+      // b cut to h1's precision, and the product to r's, both exact.
+      mpfr_set(p.h1, p.b, MPFR_RNDZ);
+      mpfr_mul(p.r, p.a, p.h1, MPFR_RNDN);
+      break;
+    case Produkt::unten:
+      mpfr_set(p.h1, p.b, MPFR_RNDZ);
+      mpfr_sub(p.h2, p.b, p.h1, MPFR_RNDN);
+      mpfr_mul(p.r, p.a, p.h2, MPFR_RNDN);
+      break;
+    case Produkt::sin_cos: mpfr_sin_cos(p.r, p.r2, p.a, MPFR_RNDN); break;
+    case Produkt::sinh_cosh: mpfr_sinh_cosh(p.r, p.r2, p.a, MPFR_RNDN); break;
+    case Produkt::minus:
+    case Produkt::plus:
+      mpfr_mul(p.h1, p.a, p.b, MPFR_RNDN);
+      mpfr_mul(p.h2, p.c, p.d, MPFR_RNDN);
+      if (p.art == Produkt::minus)
+        mpfr_sub(p.r, p.h1, p.h2, MPFR_RNDN);
+      else
+        mpfr_add(p.r, p.h1, p.h2, MPFR_RNDN);
+      break;
+  }
+}
+
+// The rounds of one orbit: on the helpers where the step's products are worth it, else
+// on the calling thread, task by task; the same operations either way. Each kind of
+// round (the first of a step for each of the two squares' places, the second) keeps its
+// table of tasks, written only where a task changes: the helpers keep it in their
+// caches from step to step.
+class Runden {
+ public:
+  static constexpr int Arten = 3;
+
+  explicit Runden(long bits) : bits_(bits) {}
+  // Tasks added after Leere and before Beginne form the round of this kind.
+  void Leere(int art) {
+    art_ = art;
+    anzahl_ = 0;
+  }
+  // Alone, the task is done at once.
+  [[gnu::always_inline]] void Neu(const Produkt& p) {
+    if (!gemeinsam_) {
+      Rechne(p);
+      return;
+    }
+    Produkt& platz = tafel_[art_][anzahl_++];
+    if (!(platz == p)) platz = p;
+  }
+  [[gnu::always_inline]] void Mal(mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b) {
+    Produkt p;
+    p.art = Produkt::mal;
+    p.r = r;
+    p.a = a;
+    p.b = b;
+    Neu(p);
+  }
+  [[gnu::always_inline]] void Quadrat(mpfr_ptr r, mpfr_srcptr a) {
+    Produkt p;
+    p.art = Produkt::quadrat;
+    p.r = r;
+    p.a = a;
+    Neu(p);
+  }
+  void Paar(Produkt::Art art, mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b, mpfr_srcptr c,
+            mpfr_srcptr d, Mpfr& h1, Mpfr& h2) {
+    Produkt p;
+    p.art = art;
+    p.r = r;
+    p.a = a;
+    p.b = b;
+    p.c = c;
+    p.d = d;
+    p.h1 = *h1;
+    p.h2 = *h2;
+    Neu(p);
+  }
+  void Zwei(Produkt::Art art, mpfr_ptr r, mpfr_ptr r2, mpfr_srcptr a) {
+    Produkt p;
+    p.art = art;
+    p.r = r;
+    p.r2 = r2;
+    p.a = a;
+    Neu(p);
+  }
+  // r = a b: as two exact halves on two cores where the round has them (then Summe gives
+  // r once the round is done), else as one product. Its first task or two.
+  void MalGeteilt(mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b) {
+    geteilt_ = gemeinsam_ && teile_ && helfer_->Anzahl() >= 3 && Teilbar(a, b);
+    if (!geteilt_) {
+      Mal(r, a, b);
+      return;
+    }
+    if (!teil_) teil_ = std::make_unique<Teil>(bits_);
+    ziel_ = r;
+    Produkt o;
+    o.art = Produkt::oben;
+    o.r = *teil_->oben;
+    o.a = a;
+    o.b = b;
+    o.h1 = *teil_->oben_b;
+    Neu(o);
+    Produkt u;
+    u.art = Produkt::unten;
+    u.r = *teil_->unten;
+    u.a = a;
+    u.b = b;
+    u.h1 = *teil_->unten_hoch;
+    u.h2 = *teil_->unten_b;
+    Neu(u);
+  }
+  // The product of MalGeteilt, rounded once from its exact halves.
+  void Summe() {
+    if (geteilt_) mpfr_add(ziel_, *teil_->oben, *teil_->unten, MPFR_RNDN);
+    geteilt_ = false;
+  }
+
+  // Whether helpers are allowed at all (Gemeinsam can say yes).
+  bool Moeglich() const { return gewuenscht_ > 0; }
+  // Whether this step's rounds go to the helpers; they start with the first round that
+  // does.
+  void Gemeinsam(bool ja) {
+    if (ja && !helfer_ && gewuenscht_ > 0) helfer_.emplace(gewuenscht_);
+    gemeinsam_ = ja && helfer_ && helfer_->Anzahl() > 0;
+  }
+  void Beginne() {
+    if (gemeinsam_) helfer_->Beginne(anzahl_, &Aus, tafel_[art_]);
+  }
+  void Beende() {
+    if (!gemeinsam_) return;
+    helfer_->Beende();
+    // What the helpers wrote, all at once.
+    for (int i = 0; i < std::min(anzahl_, helfer_->Anzahl()); ++i) {
+      Vorab(tafel_[art_][i].r, false);
+      Vorab(tafel_[art_][i].r2, false);
+    }
+  }
+  void Runde() {
+    Beginne();
+    Beende();
+  }
+  // Helpers (up to `gewuenscht`) for an orbit of this precision and of `schritte` steps:
+  // where the products are worth them, more than one core is allowed and the orbit is
+  // long enough to pay for starting threads. `teilen`: a product may be split.
+  void Erlaube(int gewuenscht, int64_t schritte, bool teilen) {
+    teile_ = teilen && bits_ >= GeteiltAb;
+    const int kerne = bits_ >= GemeinsamAb && schritte >= 256 ? Kerne() : 1;
+    gewuenscht_ = kerne > 1 ? std::min(gewuenscht, kerne - 1) : 0;
+  }
+  // Every few thousand steps, between rounds.
+  void Passe() {
+    if (helfer_) helfer_->Passe();
+  }
+  // Whether a value makes the products it is in cost what a product of the orbit's
+  // precision costs: a value with few bits (the first steps from 0, an orbit of
+  // exactly representable points) is multiplied in a fraction of that.
+  static bool Gross(mpfr_srcptr a) {
+    return mpfr_regular_p(a) && mpfr_min_prec(a) >= GemeinsamAb;
+  }
+
+ private:
+  // A task on another core than the one that wrote its numbers: all the cache lines it
+  // reads and writes asked for at once instead of one after the other.
+  static void Aus(const void* tafel, int i) {
+    const Produkt& p = static_cast<const Produkt*>(tafel)[i];
+    Vorab(p.a, false);
+    Vorab(p.b, false);
+    Vorab(p.c, false);
+    Vorab(p.d, false);
+    Vorab(p.r, true);
+    Vorab(p.r2, true);
+    Rechne(p);
+  }
+
+  // Both factors nonzero and their product far inside the exponent range: the halves and
+  // their sum are exact there.
+  bool Teilbar(mpfr_srcptr a, mpfr_srcptr b) const {
+    if (!mpfr_regular_p(a) || !mpfr_regular_p(b)) return false;
+    const mpfr_exp_t e = mpfr_get_exp(a) + mpfr_get_exp(b);
+    return e > mpfr_get_emin() + 2 * bits_ + 8 && e < mpfr_get_emax() - 8;
+  }
+
+  // The halves of a product: b's upper k bits and the rest, and the exact products of a
+  // with each.
+  struct Teil {
+    explicit Teil(long bits)
+        : k(bits / 2),
+          oben_b(k),
+          unten_hoch(k),
+          unten_b(bits - k),
+          oben(bits + k),
+          unten(2 * bits - k) {}
+    long k;
+    Zahl oben_b, unten_hoch, unten_b, oben, unten;
+  };
+
+  const long bits_;
+  Produkt tafel_[Arten][Helfer::Plaetze];
+  int art_ = 0, anzahl_ = 0;
+  int gewuenscht_ = 0;
+  bool gemeinsam_ = false, teile_ = false, geteilt_ = false;
+  mpfr_ptr ziel_ = nullptr;
+  std::unique_ptr<Teil> teil_;
+  // Last: the helpers are joined before what their tasks work on goes.
+  std::optional<Helfer> helfer_;
+};
+
+// Equal values with the same sign, zeros too: the orbit goes on from both alike. Values
+// that differ mostly differ in their exponent or their first limb, which are looked at
+// first (each step compares one).
+inline bool Gleich(mpfr_srcptr a, mpfr_srcptr b) {
+  if (mpfr_custom_get_exp(a) != mpfr_custom_get_exp(b)) return false;
+  if (mpfr_regular_p(a) && mpfr_regular_p(b) && mpfr_get_prec(a) == mpfr_get_prec(b)) {
+    const size_t oben = size_t(mpfr_get_prec(a) - 1) / GMP_NUMB_BITS;
+    if (static_cast<const mp_limb_t*>(mpfr_custom_get_significand(a))[oben] !=
+        static_cast<const mp_limb_t*>(mpfr_custom_get_significand(b))[oben])
+      return false;
+  }
+  return mpfr_equal_p(a, b) && mpfr_signbit(a) == mpfr_signbit(b);
+}
+
+// What an orbit keeps of each value, and where its values come back.
+class Ablage {
+ public:
+  Ablage(Bahn& b, Formel f, long bits, int64_t laenge, const Bahnmeldung& melden)
+      : b_(b),
+        trig_(f == Formel::sinus || f == Formel::kosinus),
+        kritische_(f == Formel::sinus ? 2 : 0),
+        laenge_(laenge),
+        melden_(melden),
+        e1_(bits),
+        e2_(bits),
+        kr_{Zahl(bits), Zahl(bits)},
+        ki_{Zahl(bits), Zahl(bits)},
+        merk_x_(bits),
+        merk_y_(bits) {
+    for (int k = 0; k < kritische_; ++k) KritischerPunkt(f, k, kr_[k], ki_[k]);
+    const size_t vorab = size_t(std::min<int64_t>(laenge, int64_t(1) << 20));
+    b.re.reserve(vorab);
+    b.im.reserve(vorab);
+    b.rest.reserve(vorab);
+  }
+
+  // z_n's own values.
+  void Wert(const Mpfr& x, const Mpfr& y) {
+    b_.re.push_back(x.Lang());
+    b_.im.push_back(y.Lang());
+    if (!trig_) {
+      b_.re_d.push_back(double(b_.re.back()));
+      b_.im_d.push_back(double(b_.im.back()));
+    }
+    for (int k = 0; k < kritische_; ++k) {
+      mpfr_sub(*e1_, *x, *kr_[k], MPFR_RNDN);
+      mpfr_sub(*e2_, *y, *ki_[k], MPFR_RNDN);
+      b_.ab_re[k].push_back(e1_.Lang());
+      b_.ab_im[k].push_back(e2_.Lang());
+    }
+  }
+  void Trig(const Mpfr& sr, const Mpfr& si, const Mpfr& cr, const Mpfr& ci) {
+    b_.sin_re.push_back(sr.Lang());
+    b_.sin_im.push_back(si.Lang());
+    b_.cos_re.push_back(cr.Lang());
+    b_.cos_im.push_back(ci.Lang());
+  }
+  // |z_n|^2 - 4 from betrag = |z_n|^2; true where z_n lies on or outside the circle, which
+  // ends the orbit as it ends a pixel's.
+  bool Rest(const Mpfr& betrag) {
+    mpfr_sub_ui(*e2_, *betrag, 4, MPFR_RNDN);
+    // Below 2^-16300 the 80-bit value loses digits and then its whole value.
+    if (!mpfr_zero_p(*e2_) && mpfr_get_exp(*e2_) < -16300) {
+      long e = 0;
+      const long double m = mpfr_get_ld_2exp(&e, *e2_, MPFR_RNDN);
+      b_.rest_klein.emplace_back(b_.rest.size(), Weit(m, e));
+      b_.rest.push_back(0);
+    } else {
+      b_.rest.push_back(e2_.Lang());
+    }
+    if (mpfr_cmp_ui(*betrag, 4) < 0) return false;
+    b_.entkommen = true;
+    return true;
+  }
+
+  // An orbit of exactly representable points (c = i, the tip) and one that rounding has
+  // caught on a cycle repeat their values exactly from some step on: where z_n equals
+  // an earlier z_m bit for bit, every later value is the one the period before (each
+  // value follows from the one before alone). Brent's method: the value at each power of
+  // two of steps is kept, and the values after it are compared with it. True where z_n
+  // (not stored yet) is the kept one: the orbit is then complete.
+  bool Kommtwieder(int64_t n, const Mpfr& x, const Mpfr& y) {
+    if (!Gleich(*x, *merk_x_) || !Gleich(*y, *merk_y_)) return false;
+    const int64_t periode = n - merk_n_;
+    for (int64_t m = n; m < laenge_; ++m) Wiederhole(size_t(m - periode), m);
+    return true;
+  }
+  // After z_n is stored.
+  void Merke(int64_t n, const Mpfr& x, const Mpfr& y) {
+    if (n - merk_n_ == fenster_) {
+      mpfr_set(*merk_x_, *x, MPFR_RNDN);
+      mpfr_set(*merk_y_, *y, MPFR_RNDN);
+      merk_n_ = n;
+      fenster_ *= 2;
+    }
+    if (melden_ && (n & 4095) == 0) melden_(n);
+  }
+  // The first value is kept from the start.
+  void Anfang(const Mpfr& x, const Mpfr& y) {
+    mpfr_set(*merk_x_, *x, MPFR_RNDN);
+    mpfr_set(*merk_y_, *y, MPFR_RNDN);
+    Wert(x, y);
+  }
+
+ private:
+  // Value m as value q.
+  void Wiederhole(size_t q, int64_t m) {
+    const long double r = b_.re[q], i = b_.im[q], rest = b_.rest[q];
+    b_.re.push_back(r);
+    b_.im.push_back(i);
+    if (!trig_) {
+      const double rd = b_.re_d[q], id = b_.im_d[q];
+      b_.re_d.push_back(rd);
+      b_.im_d.push_back(id);
+    } else {
+      const long double a = b_.sin_re[q], c = b_.sin_im[q], d = b_.cos_re[q], e = b_.cos_im[q];
+      b_.sin_re.push_back(a);
+      b_.sin_im.push_back(c);
+      b_.cos_re.push_back(d);
+      b_.cos_im.push_back(e);
+    }
+    for (int k = 0; k < kritische_; ++k) {
+      const long double a = b_.ab_re[k][q], c = b_.ab_im[k][q];
+      b_.ab_re[k].push_back(a);
+      b_.ab_im[k].push_back(c);
+    }
+    if (rest == 0 && !b_.rest_klein.empty()) {
+      const Weit klein = b_.RestWeit(q);
+      if (!klein.IstNull()) b_.rest_klein.emplace_back(b_.rest.size(), klein);
+    }
+    b_.rest.push_back(rest);
+    if (melden_ && (m & 4095) == 0) melden_(m);
+  }
+
+  Bahn& b_;
+  const bool trig_;
+  const int kritische_;
+  const int64_t laenge_;
+  const Bahnmeldung& melden_;
+  Zahl e1_, e2_;
+  Zahl kr_[2], ki_[2];  // the critical points of sin
+  Zahl merk_x_, merk_y_;
+  int64_t merk_n_ = 0, fenster_ = 1;
+};
+
+// The orbit of z^2 + c on three cores, each waiting only for the values it needs: the
+// caller computes x^2 of each value and x' = x^2 - y^2 + c_re as soon as y^2 is there,
+// then tests and stores the value; one helper computes y^2 of each y; the other x y and
+// y' = 2 x y + c_im as soon as x is there. Handing each value over costs little beside
+// the products, and no thread waits for the slowest product of a step before it starts
+// on the next: the one of x y, the longest, follows directly on the one before.
+class Hoch2Strasse {
+ public:
+  Hoch2Strasse(const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re, const Mpfr& c_im,
+               int64_t laenge, long bits)
+      : laenge_(laenge),
+        c_re_(c_re),
+        c_im_(c_im),
+        x_{Zahl(bits), Zahl(bits)},
+        y_{Zahl(bits), Zahl(bits)},
+        yy_{Zahl(bits), Zahl(bits)},
+        xx_(bits),
+        nx_(bits),
+        e1_(bits),
+        p_(bits),
+        ny_(bits) {
+    mpfr_set(*x_[0], *start_re, MPFR_RNDN);
+    mpfr_set(*y_[0], *start_im, MPFR_RNDN);
+    x_stand_.wert.store(1, std::memory_order_relaxed);
+    y_stand_.wert.store(1, std::memory_order_relaxed);
+  }
+  ~Hoch2Strasse() { Halte(); }
+
+  // Starts the two helpers where the cores allow them; false (nothing started) where not.
+  bool Starte() {
+    const int plaetze = helfer::Reserviere(2);
+    if (plaetze < 2) {
+      helfer::Freigeben(plaetze);
+      return false;
+    }
+    reserviert_ = true;
+    const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
+    try {
+      faeden_.emplace_back([this, emin, emax] { Lauf(emin, emax, &Hoch2Strasse::Quadrate); });
+      faeden_.emplace_back([this, emin, emax] { Lauf(emin, emax, &Hoch2Strasse::Produkte); });
+    } catch (...) {
+      Halte();
+      return false;
+    }
+    return true;
+  }
+
+  // The orbit into the store: the same values as step by step.
+  void Rechne(Ablage& ablage) {
+    ablage.Anfang(x_[0], y_[0]);
+    mpfr_sqr(*xx_, *x_[0], MPFR_RNDN);
+    for (int64_t n = 0;; ++n) {
+      const int k = int(n & 1);
+      Warte(yy_stand_, uint32_t(n + 1));
+      mpfr_add(*e1_, *xx_, *yy_[k], MPFR_RNDN);
+      const bool weiter = n + 1 < laenge_;
+      if (weiter) {
+        mpfr_sub(*nx_, *xx_, *yy_[k], MPFR_RNDN);
+        mpfr_add(*x_[k ^ 1], *nx_, *c_re_, MPFR_RNDN);
+        Setze(x_stand_);  // x_{n+1}
+        // The next value's square first: the test and the stores of this one fit in
+        // while y^2 of the next is computed.
+        mpfr_sqr(*xx_, *x_[k ^ 1], MPFR_RNDN);
+      }
+      if (ablage.Rest(e1_) || !weiter) break;
+      Warte(y_stand_, uint32_t(n + 2));
+      if (ablage.Kommtwieder(n + 1, x_[k ^ 1], y_[k ^ 1])) break;
+      ablage.Wert(x_[k ^ 1], y_[k ^ 1]);
+      ablage.Merke(n + 1, x_[k ^ 1], y_[k ^ 1]);
+    }
+    Halte();
+  }
+
+ private:
+  // How many values of a kind there are (each Setze adds one), and the bit that ends the
+  // waiting for them: set once, it stays whatever a helper still adds.
+  struct alignas(64) Stand {
+    std::atomic<uint32_t> wert{0};
+    std::atomic<uint32_t> schlaefer{0};  // threads asleep on wert
+  };
+  static constexpr uint32_t Vorbei = uint32_t(1) << 31;
+
+  void Lauf(mpfr_exp_t emin, mpfr_exp_t emax, void (Hoch2Strasse::*teil)()) {
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    (this->*teil)();
+    helfer::erledigte_aufgaben.fetch_add(getan_.exchange(0), std::memory_order_relaxed);
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    mpfr_mp_memory_cleanup();
+  }
+
+  // y_m^2 of each y_m.
+  void Quadrate() {
+    for (uint32_t m = 0;; ++m) {
+      if (!Warte(y_stand_, m + 1)) return;
+      mpfr_sqr(*yy_[m & 1], *y_[m & 1], MPFR_RNDN);
+      getan_.fetch_add(1, std::memory_order_relaxed);
+      Setze(yy_stand_);  // y_m^2
+    }
+  }
+  // y_{m+1} = 2 x_m y_m + c_im.
+  void Produkte() {
+    for (uint32_t m = 0; int64_t(m) + 1 < laenge_; ++m) {
+      if (!Warte(x_stand_, m + 1)) return;
+      mpfr_mul(*p_, *x_[m & 1], *y_[m & 1], MPFR_RNDN);
+      mpfr_mul_2ui(*ny_, *p_, 1, MPFR_RNDN);
+      mpfr_add(*y_[(m + 1) & 1], *ny_, *c_im_, MPFR_RNDN);
+      getan_.fetch_add(1, std::memory_order_relaxed);
+      Setze(y_stand_);  // y_{m+1}
+    }
+  }
+
+  // Until the value `bis` - 1 is there; false where the orbit ended first.
+  static bool Warte(Stand& s, uint32_t bis) {
+    const auto da = [&] { return s.wert.load(std::memory_order_acquire) >= bis; };
+    if (!helfer::Spinne(da)) {
+      s.schlaefer.fetch_add(1, std::memory_order_seq_cst);
+      for (uint32_t w; (w = s.wert.load(std::memory_order_seq_cst)) < bis;) s.wert.wait(w);
+      s.schlaefer.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return !(s.wert.load(std::memory_order_acquire) & Vorbei);
+  }
+  static void Setze(Stand& s) {
+    s.wert.fetch_add(1, std::memory_order_seq_cst);
+    if (s.schlaefer.load(std::memory_order_seq_cst) != 0) s.wert.notify_all();
+  }
+
+  // Ends the helpers' waiting and joins them.
+  void Halte() {
+    for (Stand* s : {&x_stand_, &y_stand_, &yy_stand_}) {
+      s->wert.fetch_or(Vorbei, std::memory_order_seq_cst);
+      s->wert.notify_all();
+    }
+    for (std::thread& t : faeden_) t.join();
+    faeden_.clear();
+    if (reserviert_) helfer::Freigeben(2);
+    reserviert_ = false;
+  }
+
+  const int64_t laenge_;
+  const Mpfr &c_re_, &c_im_;
+  // The last two values of x and y, and of y^2; the caller's x^2 and its temporaries,
+  // and those of the helper of x y.
+  Zahl x_[2], y_[2], yy_[2], xx_, nx_, e1_, p_, ny_;
+  Stand x_stand_, y_stand_, yy_stand_;
+  std::atomic<uint64_t> getan_{0};
+  bool reserviert_ = false;
+  std::vector<std::thread> faeden_;
+};
+
+}  // namespace
+
 Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re,
                   const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden) {
   Bahn b;
-  Mpfr x(bits), y(bits), nx(bits), ny(bits), t(bits), u(bits), v(bits), w(bits);
-  Mpfr xx(bits), yy(bits);  // x^2 and y^2, for the escape test and the powers
-  Mpfr sx(bits), cx(bits), sh(bits), ch(bits);
-  Mpfr kr[2] = {Mpfr(bits), Mpfr(bits)}, ki[2] = {Mpfr(bits), Mpfr(bits)};
+  Ablage ablage(b, f, bits, laenge, melden);
+  // z^2 on its own road where its values have the orbit's precision (not a few bits, as
+  // at c = i) and are not real.
+  if (f == Formel::hoch2 && bits >= GemeinsamAb && laenge >= 256 && laenge < (1 << 30) &&
+      Kerne() >= 3 &&
+      (Runden::Gross(*c_re) || Runden::Gross(*c_im)) &&
+      !(mpfr_zero_p(*c_im) && mpfr_zero_p(*start_im))) {
+    Hoch2Strasse strasse(start_re, start_im, c_re, c_im, laenge, bits);
+    if (strasse.Starte()) {
+      strasse.Rechne(ablage);
+      return b;
+    }
+  }
+
+  Zahl x(bits), y(bits), nx(bits), ny(bits), t(bits), u(bits), v(bits), w(bits);
+  Zahl xx(bits), yy(bits), e1(bits);
+  Zahl p(bits), q1(bits), q2(bits), q3(bits), q4(bits);
+  Zahl sx(bits), cx(bits), sh(bits), ch(bits);
   const bool trig = f == Formel::sinus || f == Formel::kosinus;
-  const int kritische = f == Formel::sinus ? 2 : 0;
-  for (int k = 0; k < kritische; ++k) KritischerPunkt(f, k, kr[k], ki[k]);
   mpfr_set(*x, *start_re, MPFR_RNDN);
   mpfr_set(*y, *start_im, MPFR_RNDN);
-  const size_t vorab = size_t(std::min<int64_t>(laenge, int64_t(1) << 20));
-  b.re.reserve(vorab);
-  b.im.reserve(vorab);
-  b.rest.reserve(vorab);
-  for (int64_t n = 0; n < laenge; ++n) {
-    b.re.push_back(x.Lang());
-    b.im.push_back(y.Lang());
-    if (!trig) {
-      b.re_d.push_back(double(b.re.back()));
-      b.im_d.push_back(double(b.im.back()));
-    }
+  // z^2: x^2, y^2 and x y, with x y in halves on four cores; z^3: four products of z^2
+  // and z; z^4: three of z^2 squared; sin and cos: sin_cos and sinh_cosh, then four.
+  Runden runden(bits);
+  runden.Erlaube(3, laenge, !trig);
+  ablage.Anfang(x, y);
+  for (int64_t n = 0;; ++n) {
+    if ((n & 4095) == 4095) runden.Passe();
+    runden.Leere(0);
     if (trig) {
       // sin(x + iy) = sin x cosh y + i cos x sinh y, cos(x + iy) = cos x cosh y - i sin x sinh y
-      mpfr_sin_cos(*sx, *cx, *x, MPFR_RNDN);
-      mpfr_sinh_cosh(*sh, *ch, *y, MPFR_RNDN);
-      mpfr_mul(*t, *sx, *ch, MPFR_RNDN);
-      mpfr_mul(*u, *cx, *sh, MPFR_RNDN);
-      mpfr_mul(*v, *cx, *ch, MPFR_RNDN);
-      mpfr_mul(*w, *sx, *sh, MPFR_RNDN);
-      mpfr_neg(*w, *w, MPFR_RNDN);
-      b.sin_re.push_back(t.Lang());
-      b.sin_im.push_back(u.Lang());
-      b.cos_re.push_back(v.Lang());
-      b.cos_im.push_back(w.Lang());
-    }
-    for (int k = 0; k < kritische; ++k) {
-      mpfr_sub(*nx, *x, *kr[k], MPFR_RNDN);
-      mpfr_sub(*ny, *y, *ki[k], MPFR_RNDN);
-      b.ab_re[k].push_back(nx.Lang());
-      b.ab_im[k].push_back(ny.Lang());
-    }
-    // |z|^2 >= 4 ends the orbit, as it ends a pixel's.
-    mpfr_sqr(*xx, *x, MPFR_RNDN);
-    mpfr_sqr(*yy, *y, MPFR_RNDN);
-    mpfr_add(*nx, *xx, *yy, MPFR_RNDN);
-    mpfr_sub_ui(*ny, *nx, 4, MPFR_RNDN);
-    // Below 2^-16300 the 80-bit value loses digits and then its whole value.
-    if (!mpfr_zero_p(*ny) && mpfr_get_exp(*ny) < -16300) {
-      long e = 0;
-      const long double m = mpfr_get_ld_2exp(&e, *ny, MPFR_RNDN);
-      b.rest_klein.emplace_back(b.rest.size(), Weit(m, e));
-      b.rest.push_back(0);
+      runden.Gemeinsam(runden.Moeglich() && mpfr_regular_p(*x) && mpfr_regular_p(*y));
+      runden.Zwei(Produkt::sin_cos, *sx, *cx, *x);
+      runden.Zwei(Produkt::sinh_cosh, *sh, *ch, *y);
     } else {
-      b.rest.push_back(ny.Lang());
+      runden.Gemeinsam(runden.Moeglich() && Runden::Gross(*x) && Runden::Gross(*y));
+      runden.MalGeteilt(*p, *x, *y);
     }
-    if (mpfr_cmp_ui(*nx, 4) >= 0) {
-      b.entkommen = true;
-      break;
+    runden.Quadrat(*xx, *x);
+    runden.Quadrat(*yy, *y);
+    runden.Runde();
+    if (trig) {
+      runden.Leere(1);
+      runden.Mal(*t, *sx, *ch);
+      runden.Mal(*u, *cx, *sh);
+      runden.Mal(*v, *cx, *ch);
+      runden.Mal(*w, *sx, *sh);
+      runden.Runde();
+      mpfr_neg(*w, *w, MPFR_RNDN);
+      ablage.Trig(t, u, v, w);
     }
-    if (n + 1 == laenge) break;
+    mpfr_add(*e1, *xx, *yy, MPFR_RNDN);
+    if (ablage.Rest(e1) || n + 1 == laenge) break;
+    runden.Summe();
     switch (f) {
       case Formel::hoch2:
         mpfr_sub(*nx, *xx, *yy, MPFR_RNDN);
-        mpfr_mul(*ny, *x, *y, MPFR_RNDN);
-        mpfr_mul_2ui(*ny, *ny, 1, MPFR_RNDN);
+        mpfr_mul_2ui(*ny, *p, 1, MPFR_RNDN);
         break;
       case Formel::hoch3:
       case Formel::hoch4: {
         // z^2, then times z once or squared again.
         mpfr_sub(*t, *xx, *yy, MPFR_RNDN);
-        mpfr_mul(*u, *x, *y, MPFR_RNDN);
-        mpfr_mul_2ui(*u, *u, 1, MPFR_RNDN);
+        mpfr_mul_2ui(*u, *p, 1, MPFR_RNDN);
+        runden.Leere(2);
         if (f == Formel::hoch3) {
-          mpfr_mul(*nx, *t, *x, MPFR_RNDN);
-          mpfr_mul(*v, *u, *y, MPFR_RNDN);
-          mpfr_sub(*nx, *nx, *v, MPFR_RNDN);
-          mpfr_mul(*ny, *t, *y, MPFR_RNDN);
-          mpfr_mul(*v, *u, *x, MPFR_RNDN);
-          mpfr_add(*ny, *ny, *v, MPFR_RNDN);
+          runden.Mal(*q1, *t, *x);
+          runden.Mal(*q2, *u, *y);
+          runden.Mal(*q3, *t, *y);
+          runden.Mal(*q4, *u, *x);
+          runden.Runde();
+          mpfr_sub(*nx, *q1, *q2, MPFR_RNDN);
+          mpfr_add(*ny, *q3, *q4, MPFR_RNDN);
         } else {
-          mpfr_sqr(*nx, *t, MPFR_RNDN);
-          mpfr_sqr(*v, *u, MPFR_RNDN);
-          mpfr_sub(*nx, *nx, *v, MPFR_RNDN);
-          mpfr_mul(*ny, *t, *u, MPFR_RNDN);
-          mpfr_mul_2ui(*ny, *ny, 1, MPFR_RNDN);
+          runden.MalGeteilt(*q3, *t, *u);
+          runden.Quadrat(*q1, *t);
+          runden.Quadrat(*q2, *u);
+          runden.Runde();
+          runden.Summe();
+          mpfr_sub(*nx, *q1, *q2, MPFR_RNDN);
+          mpfr_mul_2ui(*ny, *q3, 1, MPFR_RNDN);
         }
         break;
       }
@@ -129,7 +674,9 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     }
     mpfr_add(*x, *nx, *c_re, MPFR_RNDN);
     mpfr_add(*y, *ny, *c_im, MPFR_RNDN);
-    if (melden && (n & 4095) == 4095) melden(n + 1);
+    if (ablage.Kommtwieder(n + 1, x, y)) break;
+    ablage.Wert(x, y);
+    ablage.Merke(n + 1, x, y);
   }
   return b;
 }
@@ -179,8 +726,13 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
           const Mpfr& weite, int schritte_hoechstens) {
   if (f == Formel::sinus || f == Formel::kosinus || p < 1) return false;
   const int grad = Grad(f);
-  Mpfr cr(bits), ci(bits), zr(bits), zi(bits), dr(bits), di(bits), t(bits), u(bits);
-  Mpfr pr(bits), pi(bits), nr(bits), ni(bits), q(bits);
+  Zahl cr(bits), ci(bits), zr(bits), zi(bits), dr(bits), di(bits), t(bits), u(bits);
+  Zahl pr(bits), pi(bits), nr(bits), ni(bits), q(bits);
+  // One orbit step's products: z^(grad - 1) as four products, then it times dz and
+  // times z as four pairs of two, each pair's difference or sum in its task.
+  Zahl h[8] = {Zahl(bits), Zahl(bits), Zahl(bits), Zahl(bits),
+               Zahl(bits), Zahl(bits), Zahl(bits), Zahl(bits)};
+  Zahl ndr(bits), ndi(bits), nzr(bits), nzi(bits);
   // (nr, ni) = (ar, ai) (br, bi)
   const auto mal = [&](const Mpfr& ar, const Mpfr& ai, const Mpfr& br, const Mpfr& bi) {
     mpfr_mul(*t, *ar, *br, MPFR_RNDN);
@@ -190,6 +742,8 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
     mpfr_mul(*u, *ai, *br, MPFR_RNDN);
     mpfr_add(*ni, *t, *u, MPFR_RNDN);
   };
+  Runden runden(bits);
+  runden.Erlaube(3, p * int64_t(std::max(schritte_hoechstens, 0)), false);
   mpfr_set(*cr, *c_re, MPFR_RNDN);
   mpfr_set(*ci, *c_im, MPFR_RNDN);
   // Near a nucleus the steps shrink quadratically; where from the second step on one is
@@ -203,23 +757,34 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
     mpfr_set_zero(*dr, 1);
     mpfr_set_zero(*di, 1);
     for (int64_t n = 0; n < p; ++n) {
-      // p = z^(grad - 1)
-      mpfr_set(*pr, *zr, MPFR_RNDN);
-      mpfr_set(*pi, *zi, MPFR_RNDN);
+      if ((n & 4095) == 4095) runden.Passe();
+      runden.Gemeinsam(runden.Moeglich() && (Runden::Gross(*zr) || Runden::Gross(*zi)));
+      // p = z^(grad - 1), z itself for z^2
+      mpfr_srcptr ar = *zr, ai = *zi;
       for (int k = 2; k < grad; ++k) {
-        mal(pr, pi, zr, zi);
-        mpfr_set(*pr, *nr, MPFR_RNDN);
-        mpfr_set(*pi, *ni, MPFR_RNDN);
+        runden.Leere(k - 2);
+        runden.Mal(*h[0], ar, *zr);
+        runden.Mal(*h[1], ai, *zi);
+        runden.Mal(*h[2], ar, *zi);
+        runden.Mal(*h[3], ai, *zr);
+        runden.Runde();
+        mpfr_sub(*pr, *h[0], *h[1], MPFR_RNDN);
+        mpfr_add(*pi, *h[2], *h[3], MPFR_RNDN);
+        ar = *pr;
+        ai = *pi;
       }
-      // dz' = grad p dz + 1
-      mal(pr, pi, dr, di);
-      mpfr_mul_ui(*dr, *nr, unsigned(grad), MPFR_RNDN);
+      // dz' = grad p dz + 1, z' = p z + c
+      runden.Leere(2);
+      runden.Paar(Produkt::minus, *ndr, ar, *dr, ai, *di, h[0], h[1]);
+      runden.Paar(Produkt::plus, *ndi, ar, *di, ai, *dr, h[2], h[3]);
+      runden.Paar(Produkt::minus, *nzr, ar, *zr, ai, *zi, h[4], h[5]);
+      runden.Paar(Produkt::plus, *nzi, ar, *zi, ai, *zr, h[6], h[7]);
+      runden.Runde();
+      mpfr_mul_ui(*dr, *ndr, unsigned(grad), MPFR_RNDN);
       mpfr_add_ui(*dr, *dr, 1, MPFR_RNDN);
-      mpfr_mul_ui(*di, *ni, unsigned(grad), MPFR_RNDN);
-      // z' = p z + c
-      mal(pr, pi, zr, zi);
-      mpfr_add(*zr, *nr, *cr, MPFR_RNDN);
-      mpfr_add(*zi, *ni, *ci, MPFR_RNDN);
+      mpfr_mul_ui(*di, *ndi, unsigned(grad), MPFR_RNDN);
+      mpfr_add(*zr, *nzr, *cr, MPFR_RNDN);
+      mpfr_add(*zi, *nzi, *ci, MPFR_RNDN);
       if (!mpfr_number_p(*zr) || !mpfr_number_p(*zi)) return false;
     }
     // c -= z / dz = z conj(dz) / |dz|^2

@@ -43,6 +43,13 @@ struct Bahn {
   bool periodisch = false;
 };
 
+// From these precisions on, the independent products of each step of an orbit and of
+// Newton's method go to several cores where more than one is allowed (below, handing
+// them over costs more than they take), and x y of the polynomial formulas is split into
+// two exact halves on two of them.
+constexpr long GemeinsamAbBits = 3000;
+constexpr long GeteiltAbBits = 6000;
+
 // Called every few thousand steps with the steps done so far.
 using Bahnmeldung = std::function<void(int64_t schritte)>;
 

@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <new>
 #include <string>
+#include <tuple>
 #include <mpfr.h>
 #include <vector>
 
 #include "rechnen/raster.h"
 #include "rechnen/tief/bla.h"
+#include "rechnen/tief/helfer.h"
 #include "rechnen/tief/massstab.h"
 #include "rechnen/tief/referenz.h"
 #include "rechnen/tief/schritt.h"
@@ -768,6 +772,252 @@ TEST(Bahn, RestsBelowThe80BitRange) {
   EXPECT_EQ(b.rest[1], 0.0L);
   // Values inside the range are the 80-bit ones.
   EXPECT_EQ(b.RestWeit(0).Lang(), b.rest[0]);
+}
+
+// The fields of two orbits that differ in any bit, by name: "" where none does.
+std::string Unterschiede(const rechnen::tief::Bahn& a, const rechnen::tief::Bahn& b) {
+  std::string u;
+  const auto lang = [&](const char* name, const std::vector<long double>& x,
+                        const std::vector<long double>& y) {
+    bool gleich = x.size() == y.size();
+    for (size_t i = 0; gleich && i < x.size(); ++i)
+      gleich = std::memcmp(&x[i], &y[i], 10) == 0;  // the 80 bits, sign and zero's sign too
+    if (!gleich) u += std::string(u.empty() ? "" : " ") + name;
+  };
+  const auto doppel = [&](const char* name, const std::vector<double>& x,
+                          const std::vector<double>& y) {
+    if (x.size() != y.size() || (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * 8) != 0))
+      u += std::string(u.empty() ? "" : " ") + name;
+  };
+  lang("re", a.re, b.re);
+  lang("im", a.im, b.im);
+  lang("rest", a.rest, b.rest);
+  doppel("re_d", a.re_d, b.re_d);
+  doppel("im_d", a.im_d, b.im_d);
+  lang("sin_re", a.sin_re, b.sin_re);
+  lang("sin_im", a.sin_im, b.sin_im);
+  lang("cos_re", a.cos_re, b.cos_re);
+  lang("cos_im", a.cos_im, b.cos_im);
+  for (int k = 0; k < 2; ++k) {
+    lang(k ? "ab_re[1]" : "ab_re[0]", a.ab_re[k], b.ab_re[k]);
+    lang(k ? "ab_im[1]" : "ab_im[0]", a.ab_im[k], b.ab_im[k]);
+  }
+  bool klein = a.rest_klein.size() == b.rest_klein.size();
+  for (size_t i = 0; klein && i < a.rest_klein.size(); ++i)
+    klein = a.rest_klein[i].first == b.rest_klein[i].first &&
+            a.rest_klein[i].second.Mantisse() == b.rest_klein[i].second.Mantisse() &&
+            a.rest_klein[i].second.Exponent() == b.rest_klein[i].second.Exponent();
+  if (!klein) u += std::string(u.empty() ? "" : " ") + "rest_klein";
+  if (a.entkommen != b.entkommen) u += std::string(u.empty() ? "" : " ") + "entkommen";
+  return u;
+}
+
+// The orbits on several cores (the products of each step shared, x y in exact halves)
+// and on one: the same MPFR operations on the same values, so every value the same.
+class GeteilteBahn : public testing::Test {
+ protected:
+  void TearDown() override { rechnen::SetzeKerne(0); }
+  static uint64_t Helferaufgaben() {
+    return rechnen::tief::helfer::erledigte_aufgaben.load();
+  }
+  // Above both precisions from which the products are shared and x y is halved.
+  static constexpr long Bits = rechnen::tief::GeteiltAbBits + 1000;
+};
+
+TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
+  using namespace rechnen::tief;
+  using rechnen::Formel;
+  struct Fall {
+    const char* name;
+    Formel formel;
+    std::string z_re, z_im, c_re, c_im;  // z_0 ("kreis": e^i) and c
+    int64_t laenge;
+    long bits;
+    int kerne = 4;
+  };
+  // A difference in the last bit of one product reaches the stored 64 bits only where the
+  // orbit multiplies it by 2^(bits - 64): chaotic orbits that stay for thousands of steps.
+  // On the unit circle z^d + c with c = 0 (or nearly, for z^2) multiplies the angle by d
+  // each step, and the modulus leaves 1 from the rounding on; z^2 near the real axis under
+  // c = -1.9: its real part is chaotic, and the imaginary part grows for some 9000 steps.
+  const std::string winzig = "1e-" + std::to_string(int(double(Bits) * 0.30103) + 60);
+  // The tip: |z|^2 - 4 below the 80 bits for the first hundred steps.
+  const std::string spitze = "-1." + std::string(5000, '9');  // -2 + 1e-5000
+  // sin_cos and sinh_cosh cost a hundred products: they need no more bits to be shared.
+  const long trig = rechnen::tief::GemeinsamAbBits + 1000;
+  const Fall faelle[] = {
+      {"z2 Einheitskreis", Formel::hoch2, "kreis", "", winzig, winzig, 20000, Bits},
+      {"z2 chaotisch", Formel::hoch2, "0", "0", "-1.9", winzig, 20000, Bits},
+      // On two cores z^2 goes in rounds of its three products.
+      {"z2 Einheitskreis, zwei Kerne", Formel::hoch2, "kreis", "", winzig, winzig, 20000, Bits, 2},
+      {"z3 Einheitskreis", Formel::hoch3, "kreis", "", "0", "0", 20000, Bits},
+      {"z4 Einheitskreis", Formel::hoch4, "kreis", "", "0", "0", 20000, Bits},
+      // Attracting fixed points of multiplier 0.97 e^i: the orbits stay for every step.
+      {"z2 anziehend", Formel::hoch2, "0", "0", "0.3599348", "0.1942239", 600, Bits},
+      {"sin", Formel::sinus, "1.1679579", "-0.7993594", "-0.0618949", "-0.4515300", 300, trig},
+      {"cos", Formel::kosinus, "-0.4028384", "-0.7993594", "-1.6326912", "-0.4515300", 300, trig},
+      {"z2 Julia, c reell", Formel::hoch2, "0.01", "0.02", "-1.3", "0", 300, Bits},
+      {"z2 Spitze", Formel::hoch2, "0", "0", spitze, "1e-5000", 300, 17000},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Mpfr z_re(f.bits), z_im(f.bits), c_re(f.bits, f.c_re), c_im(f.bits, f.c_im);
+    if (f.z_re == "kreis") {
+      const Mpfr eins(f.bits, "1");
+      mpfr_sin_cos(*z_im, *z_re, *eins, MPFR_RNDN);
+    } else {
+      LiesZahl(z_re, f.z_re);
+      LiesZahl(z_im, f.z_im);
+    }
+    rechnen::SetzeKerne(f.kerne);
+    const uint64_t vorher = Helferaufgaben();
+    const Bahn geteilt = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits);
+    EXPECT_GT(Helferaufgaben(), vorher) << "no product went to another core";
+    rechnen::SetzeKerne(1);
+    const Bahn allein = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits);
+    EXPECT_EQ(Unterschiede(geteilt, allein), "");
+    EXPECT_GT(allein.Laenge(), 100u);
+    // The chaotic ones for thousands of steps, until they escape.
+    if (f.laenge == 20000) {
+      EXPECT_GT(allein.Laenge(), 3000u);
+      EXPECT_TRUE(allein.entkommen);
+    }
+    if (std::string(f.name) == "z2 Spitze") {
+      EXPECT_FALSE(allein.rest_klein.empty());
+    }
+  }
+}
+
+TEST_F(GeteilteBahn, NewtonsStepsAsOnOneCore) {
+  using namespace rechnen::tief;
+  using rechnen::Formel;
+  struct Fall {
+    Formel formel;
+    const char *re, *im;
+    int64_t periode;
+  };
+  // The nuclei of period 3 of z^2 (real), 2 of z^3 (c = i) and 5 of z^4 near the start.
+  const Fall faelle[] = {{Formel::hoch2, "-1.75", "0.001", 3},
+                         {Formel::hoch3, "0.01", "1.02", 2},
+                         {Formel::hoch4, "-0.3", "1.0", 5}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(int(f.formel));
+    Mpfr genau(Bits), weite(Bits, "0.5");
+    mpfr_set_ui_2exp(*genau, 1, -(Bits - 64), MPFR_RNDN);
+    Mpfr g_re(Bits, f.re), g_im(Bits, f.im), a_re(Bits, f.re), a_im(Bits, f.im);
+    rechnen::SetzeKerne(4);
+    const uint64_t vorher = Helferaufgaben();
+    const bool geteilt = Kern(f.formel, g_re, g_im, f.periode, Bits, genau, weite, 200);
+    EXPECT_GT(Helferaufgaben(), vorher);
+    rechnen::SetzeKerne(1);
+    const bool allein = Kern(f.formel, a_re, a_im, f.periode, Bits, genau, weite, 200);
+    EXPECT_EQ(geteilt, allein);
+    EXPECT_TRUE(mpfr_equal_p(*g_re, *a_re) && mpfr_equal_p(*g_im, *a_im));
+  }
+}
+
+// An exception from within the orbit (the memory for its values, or a stop asked for
+// through its report) ends it with every helper joined: no thread stays, and the cores
+// it held are free for the next orbit.
+TEST_F(GeteilteBahn, AnExceptionLeavesNoThread) {
+  using namespace rechnen::tief;
+  const auto faeden = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+  };
+  const long bits = GemeinsamAbBits + 1000;
+  Mpfr null_re(bits, "0"), null_im(bits, "0");
+  rechnen::SetzeKerne(4);
+  const auto vorher = faeden();
+  // z^2 on its own road, z^3 in rounds.
+  for (const auto& [f, c_re, c_im] : {std::tuple{rechnen::Formel::hoch2, "0.3599348", "0.1942239"},
+                                      std::tuple{rechnen::Formel::hoch3, "0.4860092", "0.0892183"}}) {
+    SCOPED_TRACE(int(f));
+    const Mpfr cr(bits, c_re), ci(bits, c_im);
+    EXPECT_THROW(BerechneBahn(f, null_re, null_im, cr, ci, 10000, bits,
+                              [](int64_t) { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_EQ(faeden(), vorher);
+    const uint64_t aufgaben = Helferaufgaben();
+    const Bahn b = BerechneBahn(f, null_re, null_im, cr, ci, 300, bits);
+    EXPECT_EQ(b.Laenge(), 300u);
+    EXPECT_GT(Helferaufgaben(), aufgaben);
+    EXPECT_EQ(faeden(), vorher);
+  }
+}
+
+// An orbit whose values come back exactly (c = i: 0, i, -1 + i, -i, -1 + i, ...; one that
+// rounding has caught on a cycle) is repeated from where it does: the same values as
+// step by step.
+TEST(Bahn, AnOrbitThatComesBackRepeatsItsValues) {
+  using namespace rechnen::tief;
+  using rechnen::Formel;
+  {
+    const long bits = 20000;
+    Mpfr null_re(bits, "0"), null_im(bits, "0"), c_re(bits, "0"), c_im(bits, "1");
+    const int64_t laenge = 100000;
+    const Bahn b = BerechneBahn(Formel::hoch2, null_re, null_im, c_re, c_im, laenge, bits);
+    ASSERT_EQ(b.Laenge(), size_t(laenge));
+    EXPECT_FALSE(b.entkommen);
+    for (size_t n = 0; n < b.Laenge(); ++n) {
+      const long double re = n < 2 ? 0 : n % 2 ? 0 : -1, im = n == 0 ? 0 : n == 1 || n % 2 == 0 ? 1 : -1;
+      const long double rest = re * re + im * im - 4;
+      ASSERT_TRUE(b.re[n] == re && b.im[n] == im && b.rest[n] == rest && b.re_d[n] == double(re) &&
+                  b.im_d[n] == double(im))
+          << n;
+    }
+  }
+  // Attracting fixed points at 64 bits: the rounded orbit settles on a cycle of its own
+  // within some hundred steps. Step by step in MPFR against it.
+  struct Fall {
+    Formel formel;
+    const char *z_re, *z_im, *c_re, *c_im;
+  };
+  const Fall faelle[] = {{Formel::hoch2, "0", "0", "-0.1", "0.1"},
+                         {Formel::sinus, "1.1679579", "-0.7993594", "-0.0618949", "-0.4515300"}};
+  const long bits = 64;
+  const int64_t laenge = 3000;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(int(f.formel));
+    Mpfr x(bits, f.z_re), y(bits, f.z_im), c_re(bits, f.c_re), c_im(bits, f.c_im);
+    const Bahn b = BerechneBahn(f.formel, x, y, c_re, c_im, laenge, bits);
+    ASSERT_EQ(b.Laenge(), size_t(laenge));
+    Mpfr s(bits), k(bits), sh(bits), ch(bits), t(bits), u(bits), pi2(bits);
+    mpfr_const_pi(*pi2, MPFR_RNDN);
+    mpfr_div_2ui(*pi2, *pi2, 1, MPFR_RNDN);
+    for (size_t n = 0; n < size_t(laenge); ++n) {
+      ASSERT_TRUE(b.re[n] == x.Lang() && b.im[n] == y.Lang()) << n;
+      mpfr_sqr(*s, *x, MPFR_RNDN);
+      mpfr_sqr(*k, *y, MPFR_RNDN);
+      mpfr_add(*t, *s, *k, MPFR_RNDN);
+      mpfr_sub_ui(*t, *t, 4, MPFR_RNDN);
+      ASSERT_EQ(b.rest[n], t.Lang()) << n;
+      if (f.formel == Formel::hoch2) {
+        ASSERT_TRUE(b.re_d[n] == double(x.Lang()) && b.im_d[n] == double(y.Lang())) << n;
+        mpfr_sub(*t, *s, *k, MPFR_RNDN);
+        mpfr_mul(*u, *x, *y, MPFR_RNDN);
+        mpfr_mul_2ui(*u, *u, 1, MPFR_RNDN);
+      } else {
+        for (int j = 0; j < 2; ++j) {
+          mpfr_set(*t, *x, MPFR_RNDN);
+          if (j == 0) mpfr_add(*t, *t, *pi2, MPFR_RNDN); else mpfr_sub(*t, *t, *pi2, MPFR_RNDN);
+          ASSERT_TRUE(b.ab_re[j][n] == t.Lang() && b.ab_im[j][n] == y.Lang()) << n;
+        }
+        mpfr_sin_cos(*s, *k, *x, MPFR_RNDN);
+        mpfr_sinh_cosh(*sh, *ch, *y, MPFR_RNDN);
+        mpfr_mul(*t, *s, *ch, MPFR_RNDN);
+        mpfr_mul(*u, *k, *sh, MPFR_RNDN);
+        ASSERT_TRUE(b.sin_re[n] == t.Lang() && b.sin_im[n] == u.Lang()) << n;
+        Mpfr v(bits), w(bits);
+        mpfr_mul(*v, *k, *ch, MPFR_RNDN);
+        mpfr_mul(*w, *s, *sh, MPFR_RNDN);
+        mpfr_neg(*w, *w, MPFR_RNDN);
+        ASSERT_TRUE(b.cos_re[n] == v.Lang() && b.cos_im[n] == w.Lang()) << n;
+      }
+      mpfr_add(*x, *t, *c_re, MPFR_RNDN);
+      mpfr_add(*y, *u, *c_im, MPFR_RNDN);
+    }
+  }
 }
 
 }  // namespace
