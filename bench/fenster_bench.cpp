@@ -2,7 +2,9 @@
 // render's start (what a zoom release starts) to the first pass on the screen and to the
 // whole picture, the longest the window's event loop waits meanwhile, and the time a zoom
 // release takes to return; beside them the picture layer writing the same view as
-// spiralis-render writes it. On as many cores as SPIRALIS_KERNE says (default 2).
+// spiralis-render writes it. Views in the band where the walk drifts, at 500 x 500; places
+// in a gradient (the 80-bit and the deep road) beside spiralis-render's picture of them in
+// the same colouring. On as many cores as SPIRALIS_KERNE says (default 2).
 #include <benchmark/benchmark.h>
 #include <mpfr.h>
 
@@ -20,6 +22,7 @@
 #include "bilddatei/bilddatei.h"
 #include "hauptfenster/spiralis.h"
 #include "hauptfenster/start.h"
+#include "rechnen/farbgebung.h"
 #include "rechnen/raster.h"
 #include "rechnen/tief/mpfr_zahl.h"
 #include "rechnen/tief/zoom.h"
@@ -59,6 +62,15 @@ const Fall kI{"0", "1", "1e-1000", 10000};
 
 constexpr int32_t W = 1280, H = 960;
 
+// The gradient a place of spiralis-render --palette klassisch --cycle 24 carries.
+rechnen::Farbgebung Klassisch() {
+  rechnen::Farbgebung g;
+  g.verlauf = *rechnen::EingebauterVerlauf("klassisch");
+  g.verlaufname = "klassisch";
+  g.zyklus = 24;
+  return g;
+}
+
 // The event loop runs, as the program's does, until the deep render has ended.
 void WarteAufEnde() {
   QEventLoop schleife;
@@ -71,10 +83,25 @@ void WarteAufEnde() {
   schleife.exec();
 }
 
+// The render area's size, the view centred there; without the deep state where the walk
+// resolves it (or drifts: the render then starts the deep state as a zoom to it would).
+int32_t Breite = W, Hoehe = H;
 void Setze(const Fall& f) {
   spiralis->HalteTief();
   Ansicht.iterationen = f.limit;
-  rechnen::tief::SetzeTief(Tiefe, Ansicht, Ansicht_um(f.re, f.im, f.breite, W, H));
+  rechnen::tief::SetzeTief(Tiefe, Ansicht, Ansicht_um(f.re, f.im, f.breite, Breite, Hoehe));
+  using rechnen::tief::Walkurteil;
+  const Walkurteil u = rechnen::tief::Fensterurteil(Ansicht, spiralis->Modus(), Breite, Hoehe);
+  if (u == Walkurteil::zeichnet || u == Walkurteil::treibt) Tiefe.an = false;
+}
+
+void Flaeche(int32_t breite, int32_t hoehe) {
+  Breite = breite;
+  Hoehe = hoehe;
+  spiralis->resize(breite, spiralis->MainMenu->sizeHint().height() + hoehe + 22);
+  QApplication::processEvents();
+  spiralis->Timer->stop();
+  spiralis->HalteTief();
 }
 
 // The window's render from its start to its last pass: the first pass's time and the
@@ -133,7 +160,8 @@ void Flach(benchmark::State& state) {
   }
 }
 
-// The same view written as spiralis-render writes it.
+// The same view written as spiralis-render writes it (in the place's colouring, where the
+// window has one).
 void Render(benchmark::State& state, const Fall& f) {
   Setze(f);
   const std::string datei = "/tmp/spiralis_fenster_bench.bmp";
@@ -141,7 +169,8 @@ void Render(benchmark::State& state, const Fall& f) {
     QElapsedTimer uhr;
     uhr.start();
     bilddatei::SchreibeAnsicht(datei, bilddatei::Format::Bitmap, Ansicht, spiralis->Tiefsicht(),
-                               spiralis->Modus(), W, H, bilddatei::Weg::Selbst);
+                               spiralis->Modus(), Breite, Hoehe, bilddatei::Weg::Selbst, {}, {}, {},
+                               0, {}, {}, spiralis->Farbig());
     state.SetIterationTime(double(uhr.nsecsElapsed()) * 1e-9);
   }
   std::remove(datei.c_str());
@@ -191,12 +220,43 @@ int main(int argc, char** argv) {
   fenster("Fenster/Seepferdchen_1e-100/Ein_Durchgang", kSeepferdchen, false);
   RegisterBenchmark("Render/Seepferdchen_1e-100", [](benchmark::State& s) { Render(s, kSeepferdchen); })
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  // A place in a gradient: the 80-bit seahorse valley and the deep one.
+  static const Fall flach{"-0.745", "0.1", "0.01", 1000};
+  const auto farbig = [](const char* name, const Fall& f, bool fenster) {
+    RegisterBenchmark(name, [&f, fenster](benchmark::State& s) {
+      Ortsfarbe = Klassisch();
+      if (fenster)
+        Fenster(s, f, false);
+      else
+        Render(s, f);
+      Ortsfarbe.reset();
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  };
+  farbig("Fenster/Farbig/Seepferdchental_1000", flach, true);
+  farbig("Render/Farbig/Seepferdchental_1000", flach, false);
+  farbig("Fenster/Farbig/Seepferdchen_1e-100", kSeepferdchen, true);
+  farbig("Render/Farbig/Seepferdchen_1e-100", kSeepferdchen, false);
   fenster("Fenster/i_1e-1000/Zehn_Durchgaenge", kI, true);
   fenster("Fenster/i_1e-1000/Ein_Durchgang", kI, false);
   RegisterBenchmark("Render/i_1e-1000", [](benchmark::State& s) { Render(s, kI); })
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   RegisterBenchmark("Loslassen/i_1e-1000", [](benchmark::State& s) { Loslassen(s, kI); })
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+  // The band where the walk drifts, at 500 x 500 and limit 2000, each view the deep road's
+  // from its first pass; past the wall (1e-20) beside them.
+  static const std::pair<const char*, Fall> drift[] = {
+      {"Fenster/500/Drift_3e-15", {kSeepferdchen.re, kSeepferdchen.im, "3e-15", 2000}},
+      {"Fenster/500/Drift_3e-16", {kSeepferdchen.re, kSeepferdchen.im, "3e-16", 2000}},
+      {"Fenster/500/Drift_3e-17", {kSeepferdchen.re, kSeepferdchen.im, "3e-17", 2000}},
+      {"Fenster/500/Wand_1e-20", {kSeepferdchen.re, kSeepferdchen.im, "1e-20", 2000}}};
+  for (const auto& [name, f] : drift)
+    for (const bool mehrfach : {false, true})
+      RegisterBenchmark((std::string(name) + (mehrfach ? "/Zehn_Durchgaenge" : "/Ein_Durchgang")).c_str(),
+                        [&f = f, mehrfach](benchmark::State& s) {
+                          if (Breite != 500) Flaeche(500, 500);
+                          Fenster(s, f, mehrfach);
+                        })
+          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
