@@ -1064,6 +1064,9 @@ TEST_F(Zufallssitzung, ThousandsOfRandomEventsKeepTheInvariants) {
     const int durchgaenge_vorher = durchgaenge;
     const size_t fehler_vorher = fehler.size();
     erlaubt.clear();
+    // A render off the window's thread that the last event's timer tick started (a deep or
+    // coloured view) may end in this event, with the message its view gives.
+    if (spiralis->Rechnet() && Grenzwertig(Ansicht)) ErlaubeRechenfehler();
     const auto start = Uhr::now();
     art.clear();
     const bool timer_lief = spiralis->Timer->isActive();
