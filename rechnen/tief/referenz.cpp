@@ -41,17 +41,21 @@ struct alignas(64) Zahl : Mpfr {
   using Mpfr::Mpfr;
 };
 
-constexpr long GemeinsamAb = GemeinsamAbBits;
 constexpr long GeteiltAb = GeteiltAbBits;
 
 // One task of a round: r = a b, r = a^2, an exact half of a b (b's upper k bits or the
 // rest: h1 and h2 hold the half), sin and cos of a into r and r2 (sinh and cosh), or
-// r = a b - c d and r = a b + c d (h1 and h2 hold the products).
+// r = a b - c d and r = a b + c d (h1 and h2 hold the products), then perhaps
+// r2 = r k, r2 = r k + 1 or r2 = r + e (the step's own operations after its products,
+// done where r was computed).
 struct Produkt {
   enum Art : uint8_t { mal, quadrat, oben, unten, sin_cos, sinh_cosh, minus, plus };
+  enum Danach : uint8_t { nichts, mal_k, mal_k_plus_1, plus_e };
   Art art = mal;
+  Danach danach = nichts;
+  unsigned k = 0;
   mpfr_ptr r = nullptr, r2 = nullptr;
-  mpfr_srcptr a = nullptr, b = nullptr, c = nullptr, d = nullptr;
+  mpfr_srcptr a = nullptr, b = nullptr, c = nullptr, d = nullptr, e = nullptr;
   mpfr_ptr h1 = nullptr, h2 = nullptr;
   bool operator==(const Produkt&) const = default;
 };
@@ -95,6 +99,15 @@ inline void Vorab(mpfr_srcptr x, bool schreiben) {
         mpfr_add(p.r, p.h1, p.h2, MPFR_RNDN);
       break;
   }
+  switch (p.danach) {
+    case Produkt::nichts: break;
+    case Produkt::mal_k: mpfr_mul_ui(p.r2, p.r, p.k, MPFR_RNDN); break;
+    case Produkt::mal_k_plus_1:
+      mpfr_mul_ui(p.r2, p.r, p.k, MPFR_RNDN);
+      mpfr_add_ui(p.r2, p.r2, 1, MPFR_RNDN);
+      break;
+    case Produkt::plus_e: mpfr_add(p.r2, p.r, p.e, MPFR_RNDN); break;
+  }
 }
 
 // The rounds of one orbit: on the helpers where the step's products are worth it, else
@@ -104,7 +117,7 @@ inline void Vorab(mpfr_srcptr x, bool schreiben) {
 // caches from step to step.
 class Runden {
  public:
-  static constexpr int Arten = 3;
+  static constexpr int Arten = 6;
 
   explicit Runden(long bits) : bits_(bits) {}
   // Tasks added after Leere and before Beginne form the round of this kind.
@@ -136,15 +149,21 @@ class Runden {
     p.a = a;
     Neu(p);
   }
+  // r = a b -/+ c d, then `danach` into r2.
   void Paar(Produkt::Art art, mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b, mpfr_srcptr c,
-            mpfr_srcptr d, Mpfr& h1, Mpfr& h2) {
+            mpfr_srcptr d, Mpfr& h1, Mpfr& h2, Produkt::Danach danach, mpfr_ptr r2,
+            unsigned k, mpfr_srcptr e) {
     Produkt p;
     p.art = art;
+    p.danach = danach;
+    p.k = k;
     p.r = r;
+    p.r2 = r2;
     p.a = a;
     p.b = b;
     p.c = c;
     p.d = d;
+    p.e = e;
     p.h1 = *h1;
     p.h2 = *h2;
     Neu(p);
@@ -216,9 +235,10 @@ class Runden {
   // Helpers (up to `gewuenscht`) for an orbit of this precision and of `schritte` steps:
   // where the products are worth them, more than one core is allowed and the orbit is
   // long enough to pay for starting threads. `teilen`: a product may be split.
-  void Erlaube(int gewuenscht, int64_t schritte, bool teilen) {
+  void Erlaube(int gewuenscht, int64_t schritte, bool teilen, long ab) {
+    schwelle_ = ab;
     teile_ = teilen && bits_ >= GeteiltAb;
-    const int kerne = bits_ >= GemeinsamAb && schritte >= 256 ? Kerne() : 1;
+    const int kerne = bits_ >= ab && schritte >= 256 ? Kerne() : 1;
     gewuenscht_ = kerne > 1 ? std::min(gewuenscht, kerne - 1) : 0;
   }
   // Every few thousand steps, between rounds.
@@ -228,8 +248,8 @@ class Runden {
   // Whether a value makes the products it is in cost what a product of the orbit's
   // precision costs: a value with few bits (the first steps from 0, an orbit of
   // exactly representable points) is multiplied in a fraction of that.
-  static bool Gross(mpfr_srcptr a) {
-    return mpfr_regular_p(a) && mpfr_min_prec(a) >= GemeinsamAb;
+  bool Gross(mpfr_srcptr a) const {
+    return mpfr_regular_p(a) && mpfr_min_prec(a) >= schwelle_;
   }
 
  private:
@@ -272,6 +292,7 @@ class Runden {
   Produkt tafel_[Arten][Helfer::Plaetze];
   int art_ = 0, anzahl_ = 0;
   int gewuenscht_ = 0;
+  long schwelle_ = 0;
   bool gemeinsam_ = false, teile_ = false, geteilt_ = false;
   mpfr_ptr ziel_ = nullptr;
   std::unique_ptr<Teil> teil_;
@@ -576,15 +597,30 @@ class Hoch2Strasse {
 
 }  // namespace
 
+long GemeinsamAbBits(Formel f) {
+  // Measured (tief_bench Bahn/...) where the shared road is faster than one core: z^2's
+  // pipeline from about 4500 bits, the rounds of z^3 from 6000 and of z^4 from 8000
+  // (two rounds a step), sin_cos beside sinh_cosh from 3000.
+  switch (f) {
+    case Formel::hoch2: return 4500;
+    case Formel::hoch3: return 6000;
+    case Formel::hoch4: return 8000;
+    default: return 3000;
+  }
+}
+
 Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re,
                   const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden) {
   Bahn b;
   Ablage ablage(b, f, bits, laenge, melden);
+  const long ab = GemeinsamAbBits(f);
   // z^2 on its own road where its values have the orbit's precision (not a few bits, as
   // at c = i) and are not real.
-  if (f == Formel::hoch2 && bits >= GemeinsamAb && laenge >= 256 && laenge < (1 << 30) &&
-      Kerne() >= 3 &&
-      (Runden::Gross(*c_re) || Runden::Gross(*c_im)) &&
+  const auto voll = [&](const Mpfr& a) {
+    return mpfr_regular_p(*a) && mpfr_min_prec(*a) >= ab;
+  };
+  if (f == Formel::hoch2 && bits >= ab && laenge >= 256 && laenge < (1 << 30) &&
+      Kerne() >= 3 && (voll(c_re) || voll(c_im)) &&
       !(mpfr_zero_p(*c_im) && mpfr_zero_p(*start_im))) {
     Hoch2Strasse strasse(start_re, start_im, c_re, c_im, laenge, bits);
     if (strasse.Starte()) {
@@ -600,10 +636,13 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
   const bool trig = f == Formel::sinus || f == Formel::kosinus;
   mpfr_set(*x, *start_re, MPFR_RNDN);
   mpfr_set(*y, *start_im, MPFR_RNDN);
-  // z^2: x^2, y^2 and x y, with x y in halves on four cores; z^3: four products of z^2
-  // and z; z^4: three of z^2 squared; sin and cos: sin_cos and sinh_cosh, then four.
+  // z^2 (where its own road has no cores): x^2, y^2 and x y; z^3: those (x y in exact
+  // halves from GeteiltAbBits on), then four products of z^2 and z; z^4: the same, then
+  // three of z^2 squared. sin and cos: sin_cos of x on a helper beside sinh_cosh of y
+  // (each costs some hundred products; the four products after them are not worth
+  // handing over).
   Runden runden(bits);
-  runden.Erlaube(3, laenge, !trig);
+  runden.Erlaube(trig ? 1 : 3, laenge, !trig, ab);
   ablage.Anfang(x, y);
   for (int64_t n = 0;; ++n) {
     if ((n & 4095) == 4095) runden.Passe();
@@ -614,13 +653,14 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
       runden.Zwei(Produkt::sin_cos, *sx, *cx, *x);
       runden.Zwei(Produkt::sinh_cosh, *sh, *ch, *y);
     } else {
-      runden.Gemeinsam(runden.Moeglich() && Runden::Gross(*x) && Runden::Gross(*y));
+      runden.Gemeinsam(runden.Moeglich() && runden.Gross(*x) && runden.Gross(*y));
       runden.MalGeteilt(*p, *x, *y);
     }
     runden.Quadrat(*xx, *x);
     runden.Quadrat(*yy, *y);
     runden.Runde();
     if (trig) {
+      runden.Gemeinsam(false);
       runden.Leere(1);
       runden.Mal(*t, *sx, *ch);
       runden.Mal(*u, *cx, *sh);
@@ -726,10 +766,14 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
           const Mpfr& weite, int schritte_hoechstens) {
   if (f == Formel::sinus || f == Formel::kosinus || p < 1) return false;
   const int grad = Grad(f);
-  Zahl cr(bits), ci(bits), zr(bits), zi(bits), dr(bits), di(bits), t(bits), u(bits);
+  Zahl cr(bits), ci(bits), t(bits), u(bits);
   Zahl pr(bits), pi(bits), nr(bits), ni(bits), q(bits);
+  // z and dz of this orbit step and of the next: the tasks of a step write the next.
+  Zahl z_re[2] = {Zahl(bits), Zahl(bits)}, z_im[2] = {Zahl(bits), Zahl(bits)};
+  Zahl d_re[2] = {Zahl(bits), Zahl(bits)}, d_im[2] = {Zahl(bits), Zahl(bits)};
   // One orbit step's products: z^(grad - 1) as four products, then it times dz and
-  // times z as four pairs of two, each pair's difference or sum in its task.
+  // times z as four pairs of two, each pair's difference or sum and what follows it in
+  // its task.
   Zahl h[8] = {Zahl(bits), Zahl(bits), Zahl(bits), Zahl(bits),
                Zahl(bits), Zahl(bits), Zahl(bits), Zahl(bits)};
   Zahl ndr(bits), ndi(bits), nzr(bits), nzi(bits);
@@ -743,7 +787,7 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
     mpfr_add(*ni, *t, *u, MPFR_RNDN);
   };
   Runden runden(bits);
-  runden.Erlaube(3, p * int64_t(std::max(schritte_hoechstens, 0)), false);
+  runden.Erlaube(3, p * int64_t(std::max(schritte_hoechstens, 0)), false, KernGemeinsamAbBits);
   mpfr_set(*cr, *c_re, MPFR_RNDN);
   mpfr_set(*ci, *c_im, MPFR_RNDN);
   // Near a nucleus the steps shrink quadratically; where from the second step on one is
@@ -752,17 +796,19 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
   Mpfr vorher(64);
   mpfr_set_inf(*vorher, 1);
   for (int schritt = 0; schritt < schritte_hoechstens; ++schritt) {
-    mpfr_set_zero(*zr, 1);
-    mpfr_set_zero(*zi, 1);
-    mpfr_set_zero(*dr, 1);
-    mpfr_set_zero(*di, 1);
+    mpfr_set_zero(*z_re[0], 1);
+    mpfr_set_zero(*z_im[0], 1);
+    mpfr_set_zero(*d_re[0], 1);
+    mpfr_set_zero(*d_im[0], 1);
     for (int64_t n = 0; n < p; ++n) {
+      const int j = int(n & 1);
+      Zahl &zr = z_re[j], &zi = z_im[j], &dr = d_re[j], &di = d_im[j];
       if ((n & 4095) == 4095) runden.Passe();
-      runden.Gemeinsam(runden.Moeglich() && (Runden::Gross(*zr) || Runden::Gross(*zi)));
+      runden.Gemeinsam(runden.Moeglich() && (runden.Gross(*zr) || runden.Gross(*zi)));
       // p = z^(grad - 1), z itself for z^2
       mpfr_srcptr ar = *zr, ai = *zi;
       for (int k = 2; k < grad; ++k) {
-        runden.Leere(k - 2);
+        runden.Leere(3 * j + k - 2);
         runden.Mal(*h[0], ar, *zr);
         runden.Mal(*h[1], ai, *zi);
         runden.Mal(*h[2], ar, *zi);
@@ -774,19 +820,19 @@ bool Kern(Formel f, Mpfr& c_re, Mpfr& c_im, int64_t p, long bits, const Mpfr& ge
         ai = *pi;
       }
       // dz' = grad p dz + 1, z' = p z + c
-      runden.Leere(2);
-      runden.Paar(Produkt::minus, *ndr, ar, *dr, ai, *di, h[0], h[1]);
-      runden.Paar(Produkt::plus, *ndi, ar, *di, ai, *dr, h[2], h[3]);
-      runden.Paar(Produkt::minus, *nzr, ar, *zr, ai, *zi, h[4], h[5]);
-      runden.Paar(Produkt::plus, *nzi, ar, *zi, ai, *zr, h[6], h[7]);
+      runden.Leere(3 * j + 2);
+      runden.Paar(Produkt::minus, *ndr, ar, *dr, ai, *di, h[0], h[1], Produkt::mal_k_plus_1,
+                  *d_re[j ^ 1], unsigned(grad), nullptr);
+      runden.Paar(Produkt::plus, *ndi, ar, *di, ai, *dr, h[2], h[3], Produkt::mal_k,
+                  *d_im[j ^ 1], unsigned(grad), nullptr);
+      runden.Paar(Produkt::minus, *nzr, ar, *zr, ai, *zi, h[4], h[5], Produkt::plus_e,
+                  *z_re[j ^ 1], 0, *cr);
+      runden.Paar(Produkt::plus, *nzi, ar, *zi, ai, *zr, h[6], h[7], Produkt::plus_e,
+                  *z_im[j ^ 1], 0, *ci);
       runden.Runde();
-      mpfr_mul_ui(*dr, *ndr, unsigned(grad), MPFR_RNDN);
-      mpfr_add_ui(*dr, *dr, 1, MPFR_RNDN);
-      mpfr_mul_ui(*di, *ndi, unsigned(grad), MPFR_RNDN);
-      mpfr_add(*zr, *nzr, *cr, MPFR_RNDN);
-      mpfr_add(*zi, *nzi, *ci, MPFR_RNDN);
-      if (!mpfr_number_p(*zr) || !mpfr_number_p(*zi)) return false;
+      if (!mpfr_number_p(*z_re[j ^ 1]) || !mpfr_number_p(*z_im[j ^ 1])) return false;
     }
+    Zahl &zr = z_re[p & 1], &zi = z_im[p & 1], &dr = d_re[p & 1], &di = d_im[p & 1];
     // c -= z / dz = z conj(dz) / |dz|^2
     mpfr_sqr(*t, *dr, MPFR_RNDN);
     mpfr_sqr(*u, *di, MPFR_RNDN);

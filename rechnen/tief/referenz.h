@@ -43,11 +43,12 @@ struct Bahn {
   bool periodisch = false;
 };
 
-// From these precisions on, the independent products of each step of an orbit and of
-// Newton's method go to several cores where more than one is allowed (below, handing
-// them over costs more than they take), and x y of the polynomial formulas is split into
-// two exact halves on two of them.
-constexpr long GemeinsamAbBits = 3000;
+// From these precisions on, the independent products of each step of an orbit of f and
+// of Newton's steps for a nucleus go to several cores where more than one is allowed:
+// below, handing them over costs more than they take. x y of z^3 and z^4 is split into
+// two exact halves on two cores from GeteiltAbBits on.
+long GemeinsamAbBits(Formel f);
+constexpr long KernGemeinsamAbBits = 3500;
 constexpr long GeteiltAbBits = 6000;
 
 // Called every few thousand steps with the steps done so far.

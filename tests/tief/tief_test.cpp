@@ -820,8 +820,13 @@ class GeteilteBahn : public testing::Test {
   static uint64_t Helferaufgaben() {
     return rechnen::tief::helfer::erledigte_aufgaben.load();
   }
-  // Above both precisions from which the products are shared and x y is halved.
-  static constexpr long Bits = rechnen::tief::GeteiltAbBits + 1000;
+  // Above the precision from which f's products are shared, and for z^3 and z^4 the one
+  // from which x y is halved.
+  static long Bits(rechnen::Formel f) {
+    using namespace rechnen::tief;
+    const bool halb = f == rechnen::Formel::hoch3 || f == rechnen::Formel::hoch4;
+    return std::max(GemeinsamAbBits(f), halb ? GeteiltAbBits : 0) + 1000;
+  }
 };
 
 TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
@@ -832,7 +837,7 @@ TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
     Formel formel;
     std::string z_re, z_im, c_re, c_im;  // z_0 ("kreis": e^i) and c
     int64_t laenge;
-    long bits;
+    long bits = 0;  // 0: Bits(formel)
     int kerne = 4;
   };
   // A difference in the last bit of one product reaches the stored 64 bits only where the
@@ -840,27 +845,27 @@ TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
   // On the unit circle z^d + c with c = 0 (or nearly, for z^2) multiplies the angle by d
   // each step, and the modulus leaves 1 from the rounding on; z^2 near the real axis under
   // c = -1.9: its real part is chaotic, and the imaginary part grows for some 9000 steps.
-  const std::string winzig = "1e-" + std::to_string(int(double(Bits) * 0.30103) + 60);
+  const std::string winzig = "1e-" + std::to_string(int(double(Bits(Formel::hoch2)) * 0.30103) + 60);
   // The tip: |z|^2 - 4 below the 80 bits for the first hundred steps.
   const std::string spitze = "-1." + std::string(5000, '9');  // -2 + 1e-5000
-  // sin_cos and sinh_cosh cost a hundred products: they need no more bits to be shared.
-  const long trig = rechnen::tief::GemeinsamAbBits + 1000;
   const Fall faelle[] = {
-      {"z2 Einheitskreis", Formel::hoch2, "kreis", "", winzig, winzig, 20000, Bits},
-      {"z2 chaotisch", Formel::hoch2, "0", "0", "-1.9", winzig, 20000, Bits},
+      {"z2 Einheitskreis", Formel::hoch2, "kreis", "", winzig, winzig, 20000},
+      {"z2 chaotisch", Formel::hoch2, "0", "0", "-1.9", winzig, 20000},
       // On two cores z^2 goes in rounds of its three products.
-      {"z2 Einheitskreis, zwei Kerne", Formel::hoch2, "kreis", "", winzig, winzig, 20000, Bits, 2},
-      {"z3 Einheitskreis", Formel::hoch3, "kreis", "", "0", "0", 20000, Bits},
-      {"z4 Einheitskreis", Formel::hoch4, "kreis", "", "0", "0", 20000, Bits},
+      {"z2 Einheitskreis, zwei Kerne", Formel::hoch2, "kreis", "", winzig, winzig, 20000, 0, 2},
+      {"z3 Einheitskreis", Formel::hoch3, "kreis", "", "0", "0", 20000},
+      {"z4 Einheitskreis", Formel::hoch4, "kreis", "", "0", "0", 20000},
       // Attracting fixed points of multiplier 0.97 e^i: the orbits stay for every step.
-      {"z2 anziehend", Formel::hoch2, "0", "0", "0.3599348", "0.1942239", 600, Bits},
-      {"sin", Formel::sinus, "1.1679579", "-0.7993594", "-0.0618949", "-0.4515300", 300, trig},
-      {"cos", Formel::kosinus, "-0.4028384", "-0.7993594", "-1.6326912", "-0.4515300", 300, trig},
-      {"z2 Julia, c reell", Formel::hoch2, "0.01", "0.02", "-1.3", "0", 300, Bits},
+      {"z2 anziehend", Formel::hoch2, "0", "0", "0.3599348", "0.1942239", 600},
+      {"sin", Formel::sinus, "1.1679579", "-0.7993594", "-0.0618949", "-0.4515300", 300},
+      {"cos", Formel::kosinus, "-0.4028384", "-0.7993594", "-1.6326912", "-0.4515300", 300},
+      {"z2 Julia, c reell", Formel::hoch2, "0.01", "0.02", "-1.3", "0", 300},
       {"z2 Spitze", Formel::hoch2, "0", "0", spitze, "1e-5000", 300, 17000},
   };
-  for (const Fall& f : faelle) {
-    SCOPED_TRACE(f.name);
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Fall f = fall;
+    if (!f.bits) f.bits = Bits(f.formel);
     Mpfr z_re(f.bits), z_im(f.bits), c_re(f.bits, f.c_re), c_im(f.bits, f.c_im);
     if (f.z_re == "kreis") {
       const Mpfr eins(f.bits, "1");
@@ -877,10 +882,10 @@ TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
     const Bahn allein = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits);
     EXPECT_EQ(Unterschiede(geteilt, allein), "");
     EXPECT_GT(allein.Laenge(), 100u);
-    // The chaotic ones for thousands of steps, until they escape.
+    // The chaotic ones for thousands of steps, until they escape (or, on the circle, fall
+    // to 0).
     if (f.laenge == 20000) {
       EXPECT_GT(allein.Laenge(), 3000u);
-      EXPECT_TRUE(allein.entkommen);
     }
     if (std::string(f.name) == "z2 Spitze") {
       EXPECT_FALSE(allein.rest_klein.empty());
@@ -900,6 +905,7 @@ TEST_F(GeteilteBahn, NewtonsStepsAsOnOneCore) {
   const Fall faelle[] = {{Formel::hoch2, "-1.75", "0.001", 3},
                          {Formel::hoch3, "0.01", "1.02", 2},
                          {Formel::hoch4, "-0.3", "1.0", 5}};
+  const long Bits = KernGemeinsamAbBits + 1000;
   for (const Fall& f : faelle) {
     SCOPED_TRACE(int(f.formel));
     Mpfr genau(Bits), weite(Bits, "0.5");
@@ -925,15 +931,14 @@ TEST_F(GeteilteBahn, AnExceptionLeavesNoThread) {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                          std::filesystem::directory_iterator());
   };
-  const long bits = GemeinsamAbBits + 1000;
-  Mpfr null_re(bits, "0"), null_im(bits, "0");
   rechnen::SetzeKerne(4);
   const auto vorher = faeden();
   // z^2 on its own road, z^3 in rounds.
   for (const auto& [f, c_re, c_im] : {std::tuple{rechnen::Formel::hoch2, "0.3599348", "0.1942239"},
                                       std::tuple{rechnen::Formel::hoch3, "0.4860092", "0.0892183"}}) {
     SCOPED_TRACE(int(f));
-    const Mpfr cr(bits, c_re), ci(bits, c_im);
+    const long bits = Bits(f);
+    const Mpfr cr(bits, c_re), ci(bits, c_im), null_re(bits, "0"), null_im(bits, "0");
     EXPECT_THROW(BerechneBahn(f, null_re, null_im, cr, ci, 10000, bits,
                               [](int64_t) { throw std::bad_alloc(); }),
                  std::bad_alloc);
