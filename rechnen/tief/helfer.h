@@ -25,9 +25,17 @@ inline std::atomic<int> bahnfaeden{0};
 // The tasks helpers have done, for the tests (that the shared road was taken at all).
 inline std::atomic<uint64_t> erledigte_aufgaben{0};
 
+// Whether MPFR keeps its state (exponent range, flags, caches) per thread: only then may
+// several threads work on one orbit.
+inline bool Erlaubt() {
+  static const bool ja = mpfr_buildopt_tls_p() != 0;
+  return ja;
+}
+
 // Takes up to `gewuenscht` places for helpers and one for the caller, as far as the
 // cores allow: how many helpers may start.
 inline int Reserviere(int gewuenscht) {
+  if (!Erlaubt()) gewuenscht = 0;
   int belegt = bahnfaeden.load(std::memory_order_relaxed), kommen = 0;
   do {
     kommen = std::clamp(std::min(gewuenscht, Kerne() - belegt - 1), 0, gewuenscht);
@@ -86,7 +94,8 @@ class Helfer {
   static constexpr int Plaetze = 8;  // tasks a round at most
 
   // Up to `gewuenscht` threads beside the caller, as many as the cores leave free.
-  explicit Helfer(int gewuenscht) : gewuenscht_(std::clamp(gewuenscht, 0, Plaetze)) {
+  explicit Helfer(int gewuenscht)
+      : gewuenscht_(helfer::Erlaubt() ? std::clamp(gewuenscht, 0, Plaetze) : 0) {
     helfer::bahnfaeden.fetch_add(1, std::memory_order_relaxed);
     Nimm();
   }
@@ -113,7 +122,7 @@ class Helfer {
   // Does the caller's tasks of the round and waits for the helpers'.
   void Beende() {
     offen_ = false;
-    const uint32_t r = runde_;
+    const uint64_t r = runde_;
     const int helfende = std::min(n_, Anzahl());
     for (int i = helfende; i < n_; ++i) aufgabe_(ctx_, i);
     uint32_t offen = (uint32_t(1) << helfende) - 1;  // the helpers' tasks not seen done
@@ -122,7 +131,7 @@ class Helfer {
     const auto stiehl = [&](uint32_t welche) {
       for (int i = 0; i < helfende; ++i) {
         if (!(welche >> i & 1)) continue;
-        uint32_t g = genommen_[i].wert.load(std::memory_order_relaxed);
+        uint64_t g = genommen_[i].wert.load(std::memory_order_relaxed);
         if (g != r && genommen_[i].wert.compare_exchange_strong(g, r, std::memory_order_acq_rel)) {
           aufgabe_(ctx_, i);
           offen &= ~(uint32_t(1) << i);
@@ -154,7 +163,7 @@ class Helfer {
       if (!(offen >> i & 1)) continue;
       Marke& fertig = fertig_[i];
       wartet_.store(true, std::memory_order_seq_cst);
-      for (uint32_t w; (w = fertig.wert.load(std::memory_order_seq_cst)) != r;) fertig.wert.wait(w);
+      for (uint64_t w; (w = fertig.wert.load(std::memory_order_seq_cst)) != r;) fertig.wert.wait(w);
       wartet_.store(false, std::memory_order_relaxed);
     }
   }
@@ -171,8 +180,9 @@ class Helfer {
   }
 
  private:
+  // Rounds are counted in 64 bits: no count comes back within a process's life.
   struct alignas(64) Marke {
-    std::atomic<uint32_t> wert{0};
+    std::atomic<uint64_t> wert{0};
   };
 
   // Publishes a round (n = 0: only a wake-up) in one cache line, as a sequence lock: an
@@ -190,7 +200,7 @@ class Helfer {
     if (schlaefer_.load(std::memory_order_seq_cst) != 0) signal_.runde.notify_all();
   }
 
-  void Arbeite(int index, uint32_t gesehen, mpfr_exp_t emin, mpfr_exp_t emax) {
+  void Arbeite(int index, uint64_t gesehen, mpfr_exp_t emin, mpfr_exp_t emax) {
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
     uint64_t getan = 0;
@@ -202,7 +212,7 @@ class Helfer {
           signal_.runde.wait(gesehen, std::memory_order_seq_cst);
         schlaefer_.fetch_and(~(uint32_t(1) << index), std::memory_order_relaxed);
       }
-      const uint32_t r = signal_.runde.load(std::memory_order_acquire);
+      const uint64_t r = signal_.runde.load(std::memory_order_acquire);
       if (r & 1) continue;  // being written
       const int n = signal_.n.load(std::memory_order_relaxed);
       const Aufgabe f = signal_.aufgabe.load(std::memory_order_relaxed);
@@ -213,7 +223,7 @@ class Helfer {
       if (index >= grenze_.load(std::memory_order_acquire)) break;
       if (index >= n) continue;
       // The task is the caller's once it has waited too long for it.
-      uint32_t g = genommen_[index].wert.load(std::memory_order_relaxed);
+      uint64_t g = genommen_[index].wert.load(std::memory_order_relaxed);
       if (g == r ||
           !genommen_[index].wert.compare_exchange_strong(g, r, std::memory_order_acq_rel))
         continue;
@@ -273,10 +283,10 @@ class Helfer {
   const void* ctx_ = nullptr;
   int n_ = 0;
   bool offen_ = false;
-  uint32_t runde_ = 0;
+  uint64_t runde_ = 0;
   // What the helpers read of a round, written by the caller alone.
   struct alignas(64) Signal {
-    std::atomic<uint32_t> runde{0};
+    std::atomic<uint64_t> runde{0};
     std::atomic<int> n{0};
     std::atomic<Aufgabe> aufgabe{nullptr};
     std::atomic<const void*> ctx{nullptr};

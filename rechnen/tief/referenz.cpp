@@ -112,9 +112,9 @@ inline void Vorab(mpfr_srcptr x, bool schreiben) {
 
 // The rounds of one orbit: on the helpers where the step's products are worth it, else
 // on the calling thread, task by task; the same operations either way. Each kind of
-// round (the first of a step for each of the two squares' places, the second) keeps its
-// table of tasks, written only where a task changes: the helpers keep it in their
-// caches from step to step.
+// round (the first or second of a step, for Newton's steps on either of the two places
+// of z and dz) keeps its table of tasks, written only where a task changes: the helpers
+// keep it in their caches from step to step.
 class Runden {
  public:
   static constexpr int Arten = 6;
@@ -448,9 +448,11 @@ class Ablage {
 // The orbit of z^2 + c on three cores, each waiting only for the values it needs: the
 // caller computes x^2 of each value and x' = x^2 - y^2 + c_re as soon as y^2 is there,
 // then tests and stores the value; one helper computes y^2 of each y; the other x y and
-// y' = 2 x y + c_im as soon as x is there. Handing each value over costs little beside
-// the products, and no thread waits for the slowest product of a step before it starts
-// on the next: the one of x y, the longest, follows directly on the one before.
+// y' = 2 x y + c_im as soon as x is there. No thread waits for a whole step's products
+// before it starts on the next value: x y, the longest, follows directly on the one
+// before, and the handing over of one value (some hundred nanoseconds for each cache
+// line between cores) overlaps the products of others. Rounds through the caller cost
+// two handovers more each step.
 class Hoch2Strasse {
  public:
   Hoch2Strasse(const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re, const Mpfr& c_im,
@@ -499,6 +501,8 @@ class Hoch2Strasse {
     for (int64_t n = 0;; ++n) {
       const int k = int(n & 1);
       Warte(yy_stand_, uint32_t(n + 1));
+      Vorab(*yy_[k], false);
+      Vorab(*x_[k ^ 1], true);
       mpfr_add(*e1_, *xx_, *yy_[k], MPFR_RNDN);
       const bool weiter = n + 1 < laenge_;
       if (weiter) {
@@ -540,6 +544,8 @@ class Hoch2Strasse {
   void Quadrate() {
     for (uint32_t m = 0;; ++m) {
       if (!Warte(y_stand_, m + 1)) return;
+      Vorab(*y_[m & 1], false);
+      Vorab(*yy_[m & 1], true);
       mpfr_sqr(*yy_[m & 1], *y_[m & 1], MPFR_RNDN);
       getan_.fetch_add(1, std::memory_order_relaxed);
       Setze(yy_stand_);  // y_m^2
@@ -549,6 +555,8 @@ class Hoch2Strasse {
   void Produkte() {
     for (uint32_t m = 0; int64_t(m) + 1 < laenge_; ++m) {
       if (!Warte(x_stand_, m + 1)) return;
+      Vorab(*x_[m & 1], false);
+      Vorab(*y_[(m + 1) & 1], true);
       mpfr_mul(*p_, *x_[m & 1], *y_[m & 1], MPFR_RNDN);
       mpfr_mul_2ui(*ny_, *p_, 1, MPFR_RNDN);
       mpfr_add(*y_[(m + 1) & 1], *ny_, *c_im_, MPFR_RNDN);
