@@ -337,13 +337,13 @@ int main(int argc, char** argv) {
             ->ArgNames({"bits", "kerne"})
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    for (const long bits : {2000L, 3000L, 4500L, 6000L, 8000L, 10100L, 20000L, 33300L})
+    for (const long bits : {2000L, 3000L, 4500L, 5000L, 6000L, 7000L, 8000L, 10100L, 20000L, 33300L})
       if (!trig || bits <= 10100)
         for (const long kerne : {1L, 4L}) b->Args({bits, kerne});
   }
   benchmark::RegisterBenchmark("Kern/z2_p998", Kern)
       ->ArgNames({"bits", "kerne"})
-      ->ArgsProduct({{2000, 3500, 6000, 10100}, {1, 4}})
+      ->ArgsProduct({{3500, 4500, 6000, 10100}, {1, 4}})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   const std::pair<const char*, wahrheit::Tabellenansicht> tiefe[] = {

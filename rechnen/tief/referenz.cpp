@@ -245,11 +245,12 @@ class Runden {
   void Passe() {
     if (helfer_) helfer_->Passe();
   }
-  // Whether a value makes the products it is in cost what a product of the orbit's
-  // precision costs: a value with few bits (the first steps from 0, an orbit of
-  // exactly representable points) is multiplied in a fraction of that.
+  // Whether a value makes the products it is in cost about what a product of the
+  // orbit's precision costs: a value with few bits (the first steps from 0, an orbit of
+  // exactly representable points) is multiplied in a fraction of that. (A value of the
+  // whole precision may end in zeros.)
   bool Gross(mpfr_srcptr a) const {
-    return mpfr_regular_p(a) && mpfr_min_prec(a) >= schwelle_;
+    return mpfr_regular_p(a) && mpfr_min_prec(a) >= schwelle_ / 2;
   }
 
  private:
@@ -606,13 +607,16 @@ class Hoch2Strasse {
 }  // namespace
 
 long GemeinsamAbBits(Formel f) {
-  // Measured (tief_bench Bahn/...) where the shared road is faster than one core: z^2's
-  // pipeline from about 4500 bits, the rounds of z^3 from 6000 and of z^4 from 8000
-  // (two rounds a step), sin_cos beside sinh_cosh from 3000.
+  // Measured (tief_bench Bahn/..., us a step on one core against four) where the shared
+  // road is faster: z^2's pipeline from about 5000 bits (3.2 against 3.2 there, 4.3
+  // against 3.5 at 6000, 8.8 against 4.8 at 10100), the rounds of z^3 from 7000 (13.8
+  // against 11.6) and of z^4 from 10000 (16.7 against 14.3 at 10100: two rounds a step,
+  // the second of products of different lengths), sin_cos beside sinh_cosh from 3000
+  // (74 against 44).
   switch (f) {
-    case Formel::hoch2: return 4500;
-    case Formel::hoch3: return 6000;
-    case Formel::hoch4: return 8000;
+    case Formel::hoch2: return 5000;
+    case Formel::hoch3: return 7000;
+    case Formel::hoch4: return 10000;
     default: return 3000;
   }
 }
@@ -625,7 +629,7 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
   // z^2 on its own road where its values have the orbit's precision (not a few bits, as
   // at c = i) and are not real.
   const auto voll = [&](const Mpfr& a) {
-    return mpfr_regular_p(*a) && mpfr_min_prec(*a) >= ab;
+    return mpfr_regular_p(*a) && mpfr_min_prec(*a) >= ab / 2;
   };
   if (f == Formel::hoch2 && bits >= ab && laenge >= 256 && laenge < (1 << 30) &&
       Kerne() >= 3 && (voll(c_re) || voll(c_im)) &&

@@ -46,10 +46,14 @@ struct Bahn {
 // From these precisions on, the independent products of each step of an orbit of f and
 // of Newton's steps for a nucleus go to several cores where more than one is allowed:
 // below, handing them over costs more than they take. x y of z^3 and z^4 is split into
-// two exact halves on two cores from GeteiltAbBits on.
+// two exact halves on two cores from GeteiltAbBits on (below, the halves' products cost
+// as much as the whole one: 13.8 against 13.8 us a step of z^3 at 10100 bits, 28.8
+// against 30.8 at 20000, 53.5 against 61.4 at 33300).
 long GemeinsamAbBits(Formel f);
-constexpr long KernGemeinsamAbBits = 3500;
-constexpr long GeteiltAbBits = 6000;
+// Newton's steps for the nucleus of period 998 near -0.7436 + 0.1318i: 44.7 against 42.5
+// ms on one core and four at 3500 bits, 69 against 40 at 4500, 256 against 96 at 10100.
+constexpr long KernGemeinsamAbBits = 4500;
+constexpr long GeteiltAbBits = 16000;
 
 // Called every few thousand steps with the steps done so far.
 using Bahnmeldung = std::function<void(int64_t schritte)>;
