@@ -820,6 +820,18 @@ class GeteilteBahn : public testing::Test {
   static uint64_t Helferaufgaben() {
     return rechnen::tief::helfer::erledigte_aufgaben.load();
   }
+  // Runs `lauf` until one of its runs gave a product to another core, at most 50 times:
+  // on a busy machine a helper that does not run in time leaves its task to the caller,
+  // and a run can pass without one.
+  template <class L>
+  static void BisGeteilt(const L& lauf) {
+    for (int versuch = 0; versuch < 50; ++versuch) {
+      const uint64_t vorher = Helferaufgaben();
+      lauf();
+      if (Helferaufgaben() > vorher) return;
+    }
+    ADD_FAILURE() << "no product went to another core in 50 runs";
+  }
   // Above the precision from which f's products are shared, and for z^3 and z^4 the one
   // from which x y is halved.
   static long Bits(rechnen::Formel f) {
@@ -875,9 +887,8 @@ TEST_F(GeteilteBahn, EveryValueAsOnOneCore) {
       LiesZahl(z_im, f.z_im);
     }
     rechnen::SetzeKerne(f.kerne);
-    const uint64_t vorher = Helferaufgaben();
-    const Bahn geteilt = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits);
-    EXPECT_GT(Helferaufgaben(), vorher) << "no product went to another core";
+    Bahn geteilt;
+    BisGeteilt([&] { geteilt = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits); });
     rechnen::SetzeKerne(1);
     const Bahn allein = BerechneBahn(f.formel, z_re, z_im, c_re, c_im, f.laenge, f.bits);
     EXPECT_EQ(Unterschiede(geteilt, allein), "");
@@ -910,11 +921,14 @@ TEST_F(GeteilteBahn, NewtonsStepsAsOnOneCore) {
     SCOPED_TRACE(int(f.formel));
     Mpfr genau(Bits), weite(Bits, "0.5");
     mpfr_set_ui_2exp(*genau, 1, -(Bits - 64), MPFR_RNDN);
-    Mpfr g_re(Bits, f.re), g_im(Bits, f.im), a_re(Bits, f.re), a_im(Bits, f.im);
+    Mpfr g_re(Bits), g_im(Bits), a_re(Bits, f.re), a_im(Bits, f.im);
     rechnen::SetzeKerne(4);
-    const uint64_t vorher = Helferaufgaben();
-    const bool geteilt = Kern(f.formel, g_re, g_im, f.periode, Bits, genau, weite, 200);
-    EXPECT_GT(Helferaufgaben(), vorher);
+    bool geteilt = false;
+    BisGeteilt([&] {
+      LiesZahl(g_re, f.re);
+      LiesZahl(g_im, f.im);
+      geteilt = Kern(f.formel, g_re, g_im, f.periode, Bits, genau, weite, 200);
+    });
     rechnen::SetzeKerne(1);
     const bool allein = Kern(f.formel, a_re, a_im, f.periode, Bits, genau, weite, 200);
     EXPECT_EQ(geteilt, allein);
@@ -943,10 +957,10 @@ TEST_F(GeteilteBahn, AnExceptionLeavesNoThread) {
                               [](int64_t) { throw std::bad_alloc(); }),
                  std::bad_alloc);
     EXPECT_EQ(faeden(), vorher);
-    const uint64_t aufgaben = Helferaufgaben();
-    const Bahn b = BerechneBahn(f, null_re, null_im, cr, ci, 300, bits);
-    EXPECT_EQ(b.Laenge(), 300u);
-    EXPECT_GT(Helferaufgaben(), aufgaben);
+    BisGeteilt([&] {
+      const Bahn b = BerechneBahn(f, null_re, null_im, cr, ci, 300, bits);
+      EXPECT_EQ(b.Laenge(), 300u);
+    });
     EXPECT_EQ(faeden(), vorher);
   }
 }
