@@ -25,6 +25,10 @@ inline std::atomic<int> bahnfaeden{0};
 // The tasks helpers have done, for the tests (that the shared road was taken at all).
 inline std::atomic<uint64_t> erledigte_aufgaben{0};
 
+// For the tests: the caller waits for each helper's task instead of doing it itself, so
+// that the shared road is taken even on a machine too busy to run the helpers in time.
+inline std::atomic<bool> nie_selbst{false};
+
 // Whether MPFR keeps its state (exponent range, flags, caches) per thread: only then may
 // several threads work on one orbit.
 inline bool Erlaubt() {
@@ -138,7 +142,8 @@ class Helfer {
         }
       }
     };
-    stiehl(offen & schlaefer_.load(std::memory_order_relaxed));
+    const bool selbst = !helfer::nie_selbst.load(std::memory_order_relaxed);
+    if (selbst) stiehl(offen & schlaefer_.load(std::memory_order_relaxed));
     const auto anfang = std::chrono::steady_clock::now();
     bool nachgesehen = false;
     for (int z = 1; offen; ++z) {
@@ -150,7 +155,7 @@ class Helfer {
       helfer::Pause();
       if ((z & 15) == 0) {
         const auto gewartet = std::chrono::steady_clock::now() - anfang;
-        if (!nachgesehen && gewartet > helfer::Nachfrist) {
+        if (selbst && !nachgesehen && gewartet > helfer::Nachfrist) {
           stiehl(offen);
           nachgesehen = true;
         } else if (gewartet > helfer::Spinnzeit) {

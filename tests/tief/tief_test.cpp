@@ -816,13 +816,17 @@ std::string Unterschiede(const rechnen::tief::Bahn& a, const rechnen::tief::Bahn
 // and on one: the same MPFR operations on the same values, so every value the same.
 class GeteilteBahn : public testing::Test {
  protected:
-  void TearDown() override { rechnen::SetzeKerne(0); }
+  void SetUp() override { rechnen::tief::helfer::nie_selbst = true; }
+  void TearDown() override {
+    rechnen::SetzeKerne(0);
+    rechnen::tief::helfer::nie_selbst = false;
+  }
   static uint64_t Helferaufgaben() {
     return rechnen::tief::helfer::erledigte_aufgaben.load();
   }
   // Runs `lauf` until one of its runs gave a product to another core, at most 50 times:
-  // on a busy machine a helper that does not run in time leaves its task to the caller,
-  // and a run can pass without one.
+  // on a busy machine the z^2 road's caller goes on alone where its helpers do not run in
+  // time, and a run can pass without one.
   template <class L>
   static void BisGeteilt(const L& lauf) {
     for (int versuch = 0; versuch < 50; ++versuch) {
