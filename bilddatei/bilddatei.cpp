@@ -213,6 +213,8 @@ Bandzeichner Wertzeichner(const rechnen::Ansicht& ansicht, const rechnen::tief::
                           const Referenzmeldung& referenz, const GemeinsameReferenz& gemeinsam,
                           const Berichtmeldung& bericht, const rechnen::Farbgebung& g) {
   rechnen::PruefeFarbgebung(g);
+  // A size without pixels draws nothing: its file is empty.
+  if (breite <= 0 || hoehe <= 0) return [](uint32_t*, std::ptrdiff_t, int32_t, int32_t) {};
   const int32_t n = g.proben;
   const int32_t pb = Probenseite(breite, n), ph = Probenseite(hoehe, n);
   // One row of pixels takes n rows of samples, each with its value, its colour and (on

@@ -14,6 +14,8 @@
 #include "../adresssanitizer.h"
 #include "bilddatei/bilddatei.h"
 #include "bilddatei/kodierer.h"
+#include "rechnen/farbgebung.h"
+#include "rechnen/tief/tiefansicht.h"
 #include "hilfen.h"
 
 namespace {
@@ -139,6 +141,32 @@ TEST_F(Bildschreiben, PicturesInEveryFormatAndTheirFailures) {
     SchreibeBild(Name(Pfad(name)), FormatFuerName(name), 0, 3, Bild(0, 3).Quelle());
     EXPECT_EQ(Inhalt(Pfad(name)), QByteArray()) << name;
   }
+}
+
+// A coloured view of a size without pixels (the window's export takes such sizes) is an
+// empty file like any other, whatever its colouring reads off the picture.
+TEST_F(Bildschreiben, AColouredViewWithoutPixelsIsAnEmptyFile) {
+  rechnen::Ansicht ansicht;
+  ansicht.iterationen = 50;
+  ansicht.mag_min = -2;
+  ansicht.mag_max = 1;
+  ansicht.imag_min = -1.5;
+  ansicht.imag_max = 1.5;
+  rechnen::Farbgebung g;
+  g.verlauf = *rechnen::EingebauterVerlauf("glut");
+  g.verlaufname = "glut";
+  for (const rechnen::Bereich bereich :
+       {rechnen::Bereich::fest, rechnen::Bereich::spanne, rechnen::Bereich::histogramm})
+    for (const auto& [breite, hoehe] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
+      SCOPED_TRACE(testing::Message() << breite << "x" << hoehe << ", range " << int(bereich));
+      g.bereich = bereich;
+      g.proben = bereich == rechnen::Bereich::fest ? 2 : 1;
+      Lege(Pfad("leer.png"), "alt");
+      bilddatei::SchreibeAnsicht(Name(Pfad("leer.png")), Format::Png, ansicht,
+                                 rechnen::tief::Tiefansicht{}, rechnen::Modus{}, breite, hoehe,
+                                 bilddatei::Weg::Selbst, {}, {}, {}, 0, {}, {}, &g);
+      EXPECT_EQ(Inhalt(Pfad("leer.png")), QByteArray());
+    }
 }
 
 TEST_F(Bildschreiben, BandsGiveTheBytesOfTheWholePicture) {
