@@ -86,3 +86,21 @@ beende_mit_escape() {
   local status=$?
   [ "$status" -eq 0 ] || fehler "exit code $status after Escape"
 }
+
+# Starts $programm on the display with its own home folder and waits for its main window
+# (500 wide, titled "Spiralis", the info window gone): its id, size and place in $id
+# $breite $hoehe $x $y, the render area's rows from $oben to $unten.
+starte_programm() {
+  HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
+    XDG_STATE_HOME= "$programm" &
+  pid=$!
+  haupt=""
+  bis 60 hauptfenster || fehler "no main window within 60 s"
+  read -r id breite hoehe x y <<< "$haupt"
+  unten=$((y + hoehe - 22))
+  oben=$((unten - 500))
+}
+hauptfenster() {
+  haupt=$(fenster | awk '$2 == 500' | tail -n 1)
+  [ -n "$haupt" ]
+}

@@ -27,20 +27,7 @@ source "$(dirname "$0")/../anzeige.sh"
 
 eigenes_heim
 starte_anzeige "$nummer" "$ordner/xvfb.log"
-HOME=$heim QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
-  XDG_STATE_HOME= "$programm" &
-pid=$!
-
-# The main window: 500 wide, titled "Spiralis", the info window gone.
-haupt=""
-hauptfenster() {
-  haupt=$(fenster | awk '$2 == 500' | tail -n 1)
-  [ -n "$haupt" ]
-}
-bis 60 hauptfenster || fehler "no main window within 60 s"
-read -r id breite hoehe x y <<< "$haupt"
-unten=$((y + hoehe - 22))
-oben=$((unten - 500))
+starte_programm
 eingabefenster() { eingabe=$(xdotool search --onlyvisible --name '^Manuelle Eingabe$' 2>/dev/null | head -1); [ -n "$eingabe" ]; }
 # The first picture: 0 + 0i stays, in Feuer's white.
 erstes_bild() {
