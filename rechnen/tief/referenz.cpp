@@ -337,10 +337,23 @@ class Ablage {
     b.rest.reserve(vorab);
   }
 
+  // The orbit's last value exactly, where it is computed (not repeated from an earlier
+  // one): an orbit computed in two parts goes on from it.
+  void Behalte(Mpfr* re, Mpfr* im, bool* da) {
+    ende_re_ = re;
+    ende_im_ = im;
+    ende_da_ = da;
+  }
+
   // z_n's own values.
   void Wert(const Mpfr& x, const Mpfr& y) {
     b_.re.push_back(x.Lang());
     b_.im.push_back(y.Lang());
+    if (ende_da_ && int64_t(b_.re.size()) == laenge_) {
+      mpfr_set(**ende_re_, *x, MPFR_RNDN);
+      mpfr_set(**ende_im_, *y, MPFR_RNDN);
+      *ende_da_ = true;
+    }
     if (!trig_) {
       b_.re_d.push_back(double(b_.re.back()));
       b_.im_d.push_back(double(b_.im.back()));
@@ -444,6 +457,8 @@ class Ablage {
   Zahl kr_[2], ki_[2];  // the critical points of sin
   Zahl merk_x_, merk_y_;
   int64_t merk_n_ = 0, fenster_ = 1;
+  Mpfr *ende_re_ = nullptr, *ende_im_ = nullptr;
+  bool* ende_da_ = nullptr;
 };
 
 // The orbit of z^2 + c on three cores, each waiting only for the values it needs: the
@@ -622,9 +637,14 @@ long GemeinsamAbBits(Formel f) {
 }
 
 Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re,
-                  const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden) {
+                  const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden,
+                  Mpfr* ende_re, Mpfr* ende_im, bool* ende) {
   Bahn b;
   Ablage ablage(b, f, bits, laenge, melden);
+  if (ende) {
+    *ende = false;
+    ablage.Behalte(ende_re, ende_im, ende);
+  }
   const long ab = GemeinsamAbBits(f);
   // z^2 on its own road where its values have the orbit's precision (not a few bits, as
   // at c = i) and are not real.
@@ -731,6 +751,30 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     ablage.Merke(n + 1, x, y);
   }
   return b;
+}
+
+void Verlaengere(Bahn& b, const Bahn& weiter) {
+  if (weiter.Laenge() < 2) return;
+  const size_t versatz = b.Laenge() - 1;
+  const auto an = [](auto& ziel, const auto& quelle) {
+    if (quelle.size() > 1) ziel.insert(ziel.end(), quelle.begin() + 1, quelle.end());
+  };
+  an(b.re, weiter.re);
+  an(b.im, weiter.im);
+  an(b.re_d, weiter.re_d);
+  an(b.im_d, weiter.im_d);
+  an(b.rest, weiter.rest);
+  an(b.sin_re, weiter.sin_re);
+  an(b.sin_im, weiter.sin_im);
+  an(b.cos_re, weiter.cos_re);
+  an(b.cos_im, weiter.cos_im);
+  for (int k = 0; k < 2; ++k) {
+    an(b.ab_re[k], weiter.ab_re[k]);
+    an(b.ab_im[k], weiter.ab_im[k]);
+  }
+  for (const auto& [n, wert] : weiter.rest_klein)
+    if (n > 0) b.rest_klein.emplace_back(n + versatz, wert);
+  b.entkommen = weiter.entkommen;
 }
 
 Weit Bahn::RestWeit(size_t n) const {

@@ -60,8 +60,15 @@ using Bahnmeldung = std::function<void(int64_t schritte)>;
 
 // The orbit from z_0 = (start_re, start_im) under c = (c_re, c_im), computed at `bits`,
 // of at most `laenge` values.
+// With `ende`: where the orbit holds all `laenge` values and its last one was computed
+// (not repeated from an earlier value), that value exactly in (ende_re, ende_im) and
+// *ende true, so that an orbit from it goes on as this one would.
 Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re,
-                  const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden = {});
+                  const Mpfr& c_im, int64_t laenge, long bits, const Bahnmeldung& melden = {},
+                  Mpfr* ende_re = nullptr, Mpfr* ende_im = nullptr, bool* ende = nullptr);
+// Appends the orbit `weiter`, which starts at b's last value, to b: the values are those of
+// one orbit computed in one go.
+void Verlaengere(Bahn& b, const Bahn& weiter);
 // The k-th critical point of f, at `bits`.
 void KritischerPunkt(Formel f, int k, Mpfr& re, Mpfr& im);
 

@@ -129,11 +129,43 @@ Referenz::Referenz(const Tiefansicht& a, const Modus& m, int32_t breite, int32_t
     mpfr_set(*d.c_im, *d.im, MPFR_RNDN);
   }
   const int64_t gesamt = laenge * bahnen;
-  d.bahnen =
-      BerechneBahnen(m.formel, m.julia, d.re, d.im, d.c_re, d.c_im, laenge, bits, nullptr,
-                     melden ? Bahnmeldung([&](int64_t n) { melden(n, gesamt); }) : Bahnmeldung());
-  if (d.bahnen.ab_kritisch)
+  const Bahnmeldung gemeldet =
+      melden ? Bahnmeldung([&](int64_t n) { melden(n, gesamt); }) : Bahnmeldung();
+  // The standard mode's critical orbit first as far as a nucleus can serve (Kernreferenz
+  // looks for periods p with 4 p <= laenge only), and on from its last value only where
+  // no nucleus takes its place: a nucleus of a long period replaces it after a quarter of
+  // the steps. Its values are those of the orbit computed in one go.
+  const int64_t ganz = std::max<int64_t>(laenge + 1, 2), vorab = laenge / 4 + 2;
+  if (Polynom(m.formel) && !m.julia && vorab < ganz) {
+    d.bahnen.ab_kritisch = true;
+    Mpfr p_re(bits), p_im(bits), ende_re(bits), ende_im(bits);
+    KritischerPunkt(m.formel, 0, p_re, p_im);
+    bool ende = false;
+    d.bahnen.kritisch[0] = std::make_shared<const Bahn>(BerechneBahn(
+        m.formel, p_re, p_im, d.c_re, d.c_im, vorab, bits, gemeldet, &ende_re, &ende_im, &ende));
     Kernreferenz(d, m.formel, s, std::max(breite, 1), std::max(hoehe, 1), laenge);
+    const Bahn& teil = *d.bahnen.kritisch[0];
+    if (!teil.periodisch && !teil.entkommen && int64_t(teil.Laenge()) == vorab) {
+      Bahn bahn = teil;
+      if (ende) {
+        Verlaengere(bahn, BerechneBahn(m.formel, ende_re, ende_im, d.c_re, d.c_im,
+                                       ganz - vorab + 1, bits,
+                                       gemeldet ? Bahnmeldung([&](int64_t n) {
+                                         gemeldet(vorab - 1 + n);
+                                       })
+                                                : Bahnmeldung()));
+      } else {
+        // The part ended on a value repeated from an earlier one: the orbit once more.
+        bahn = BerechneBahn(m.formel, p_re, p_im, d.c_re, d.c_im, ganz, bits, gemeldet);
+      }
+      d.bahnen.kritisch[0] = std::make_shared<const Bahn>(std::move(bahn));
+    }
+  } else {
+    d.bahnen = BerechneBahnen(m.formel, m.julia, d.re, d.im, d.c_re, d.c_im, laenge, bits,
+                              nullptr, gemeldet);
+    if (d.bahnen.ab_kritisch)
+      Kernreferenz(d, m.formel, s, std::max(breite, 1), std::max(hoehe, 1), laenge);
+  }
   if (melden) melden(gesamt, gesamt);
 }
 

@@ -972,6 +972,50 @@ TEST_F(GeteilteBahn, AnExceptionLeavesNoThread) {
 // An orbit whose values come back exactly (c = i: 0, i, -1 + i, -i, -1 + i, ...; one that
 // rounding has caught on a cycle) is repeated from where it does: the same values as
 // step by step.
+// An orbit computed in two parts, the second from the first's last value, is the orbit
+// computed in one go: on one core and on the shared road, for the chaotic orbits above and
+// for the tip, whose small rests the second part must number on.
+TEST_F(GeteilteBahn, AnOrbitInTwoPartsIsTheOrbitInOneGo) {
+  using namespace rechnen::tief;
+  using rechnen::Formel;
+  const std::string spitze = "-1." + std::string(5000, '9');  // -2 + 1e-5000
+  const struct {
+    const char* name;
+    Formel formel;
+    std::string c_re, c_im;
+    int64_t laenge, teil;
+    long bits;
+    int kerne;
+  } faelle[] = {
+      {"z2 chaotisch, shared", Formel::hoch2, "-1.9", "1e-1600", 6000, 1501, Bits(Formel::hoch2), 4},
+      {"z2 chaotisch, one core", Formel::hoch2, "-1.9", "1e-1600", 6000, 1501, Bits(Formel::hoch2), 1},
+      {"z3", Formel::hoch3, "0.4860092", "0.0892183", 3000, 751, 2000, 4},
+      {"z4", Formel::hoch4, "0.3", "0.5", 3000, 7, 2000, 1},
+      {"z2 Spitze", Formel::hoch2, spitze, "0", 300, 40, 17000, 1},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    rechnen::SetzeKerne(f.kerne);
+    const Mpfr c_re(f.bits, f.c_re), c_im(f.bits, f.c_im), null_re(f.bits, "0"),
+        null_im(f.bits, "0");
+    Mpfr ende_re(f.bits), ende_im(f.bits);
+    bool ende = false;
+    Bahn zwei = BerechneBahn(f.formel, null_re, null_im, c_re, c_im, f.teil, f.bits, {},
+                             &ende_re, &ende_im, &ende);
+    ASSERT_TRUE(ende);
+    ASSERT_EQ(zwei.Laenge(), size_t(f.teil));
+    Verlaengere(zwei, BerechneBahn(f.formel, ende_re, ende_im, c_re, c_im,
+                                   f.laenge - f.teil + 1, f.bits));
+    const Bahn eins = BerechneBahn(f.formel, null_re, null_im, c_re, c_im, f.laenge, f.bits);
+    EXPECT_EQ(Unterschiede(zwei, eins), "");
+    EXPECT_EQ(zwei.entkommen, eins.entkommen);
+    EXPECT_GT(eins.Laenge(), size_t(f.teil));
+    if (std::string(f.name) == "z2 Spitze") {
+      EXPECT_FALSE(eins.rest_klein.empty());
+    }
+  }
+}
+
 TEST(Bahn, AnOrbitThatComesBackRepeatsItsValues) {
   using namespace rechnen::tief;
   using rechnen::Formel;
