@@ -82,20 +82,20 @@ Blatafel<T>::Blatafel(const Bahn& bahn, int grad, T dc_max, long double epsilon)
   // 4, where the test would decide on the approximation's last digits (a difference the
   // stretches leave is far below that).
   std::vector<char> heikel(static_cast<size_t>(anzahl) + 2);
-  for (int64_t j = 0; j < anzahl; ++j) {
+  Gemeinsam(anzahl, [&](int64_t j) {
     const long double zr = bahn.re[size_t(j) + 1], zi = bahn.im[size_t(j) + 1];
     heikel[size_t(j) + 1] = std::hypot(zr, zi) + 2 * Lang(einzeln[size_t(j)].r) >= 2 ||
                             std::fabs(zr * zr + zi * zi - 4) < 0x1p-28L;
-  }
+  }, Kerne(), GleicheStuecke(anzahl, Kerne()));
   {
     const long double zr = bahn.re[size_t(anzahl) + 1], zi = bahn.im[size_t(anzahl) + 1];
     heikel[size_t(anzahl) + 1] = std::fabs(zr * zr + zi * zi - 4) < 0x1p-28L;
   }
   // The single step from n lands on n + 1.
-  for (int64_t j = 0; j < anzahl; ++j) {
+  Gemeinsam(anzahl, [&](int64_t j) {
     if (heikel[size_t(j) + 2]) einzeln[size_t(j)].r = T();
     einzeln[size_t(j)].kreis = double(2 - std::hypot(bahn.re[size_t(j) + 2], bahn.im[size_t(j) + 2]));
-  }
+  }, Kerne(), GleicheStuecke(anzahl, Kerne()));
   ebenen_.push_back(std::move(einzeln));
   for (int l = 0; ebenen_.back().size() >= 2; ++l) {
     const std::vector<Bla<T>>& unten = ebenen_.back();
