@@ -99,10 +99,11 @@ QString Meldung(std::exception_ptr e) {
 
 }  // namespace
 
-void Tiefzeichner::Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lauf) {
-  int64_t gemeldet = -1;
-  const auto referenz = [&](int64_t fertig, int64_t gesamt) {
+std::function<void(int64_t, int64_t)> Tiefzeichner::Referenzmelder(
+    const std::shared_ptr<Lauf>& lauf) {
+  return [this, lauf, gemeldet = int64_t(-1)](int64_t fertig, int64_t gesamt) mutable {
     if (lauf->halt) throw Abgebrochen{};
+    // A hundredth at a time is enough for the status bar.
     const int64_t stand = gesamt > 0 ? fertig * 100 / gesamt : 100;
     if (stand == gemeldet) return;
     gemeldet = stand;
@@ -110,6 +111,10 @@ void Tiefzeichner::Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lau
       if (Referenzstand) Referenzstand(fertig, gesamt);
     });
   };
+}
+
+void Tiefzeichner::Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lauf) {
+  const auto referenz = Referenzmelder(lauf);
   // Each pass is spiralis-render's picture of the view at that size, its reference orbits
   // its own.
   for (int32_t n = a.mehrfach ? 10 : 1; n >= 1; --n) {
@@ -306,18 +311,9 @@ void Tiefzeichner::Starte(const Tiefauftrag& a) {
         });
         return;
       }
-      int64_t gemeldet = -1;
-      const auto referenz = gemerkt ? gemerkt : std::make_shared<const Referenz>(
-          a.ansicht, a.modus, a.breite, a.hoehe, [&](int64_t fertig, int64_t gesamt) {
-            if (lauf->halt) throw Abgebrochen{};
-            // A hundredth at a time is enough for the status bar.
-            const int64_t stand = gesamt > 0 ? fertig * 100 / gesamt : 100;
-            if (stand == gemeldet) return;
-            gemeldet = stand;
-            Poste(lauf, [this, fertig, gesamt] {
-              if (Referenzstand) Referenzstand(fertig, gesamt);
-            });
-          });
+      const auto referenz = gemerkt ? gemerkt
+                                    : std::make_shared<const Referenz>(a.ansicht, a.modus, a.breite,
+                                                                       a.hoehe, Referenzmelder(lauf));
       Merke(a, referenz);
       if (a.mehrfach)
         Mehrfach(a, referenz, lauf);

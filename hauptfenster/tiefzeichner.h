@@ -82,6 +82,9 @@ class Tiefzeichner : public QObject {
   void Beginne(std::function<void()> arbeit);
   // The passes of a coloured render: each the picture layer's picture at its size.
   void Farbig(const Tiefauftrag& a, const std::shared_ptr<Lauf>& lauf);
+  // The reference orbits' progress for the status bar, a hundredth at a time; stops the
+  // orbits where the run is held.
+  std::function<void(int64_t, int64_t)> Referenzmelder(const std::shared_ptr<Lauf>& lauf);
   // The ten passes of a render, coarse to fine, each pixel of the picture counted once.
   void Mehrfach(const Tiefauftrag& a, const std::shared_ptr<const rechnen::tief::Referenz>& referenz,
                 const std::shared_ptr<Lauf>& lauf);

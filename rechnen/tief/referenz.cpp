@@ -461,175 +461,21 @@ class Ablage {
   bool* ende_da_ = nullptr;
 };
 
-// The orbit of z^2 + c on three cores, each waiting only for the values it needs: the
-// caller computes x^2 of each value and x' = x^2 - y^2 + c_re as soon as y^2 is there,
-// then tests and stores the value; one helper computes y^2 of each y; the other x y and
-// y' = 2 x y + c_im as soon as x is there. No thread waits for a whole step's products
-// before it starts on the next value: x y, the longest, follows directly on the one
-// before, and the handing over of one value (some hundred nanoseconds for each cache
-// line between cores) overlaps the products of others. Rounds through the caller cost
-// two handovers more each step.
-class Hoch2Strasse {
- public:
-  Hoch2Strasse(const Mpfr& start_re, const Mpfr& start_im, const Mpfr& c_re, const Mpfr& c_im,
-               int64_t laenge, long bits)
-      : laenge_(laenge),
-        c_re_(c_re),
-        c_im_(c_im),
-        x_{Zahl(bits), Zahl(bits)},
-        y_{Zahl(bits), Zahl(bits)},
-        yy_{Zahl(bits), Zahl(bits)},
-        xx_(bits),
-        nx_(bits),
-        e1_(bits),
-        p_(bits),
-        ny_(bits) {
-    mpfr_set(*x_[0], *start_re, MPFR_RNDN);
-    mpfr_set(*y_[0], *start_im, MPFR_RNDN);
-    x_stand_.wert.store(1, std::memory_order_relaxed);
-    y_stand_.wert.store(1, std::memory_order_relaxed);
-  }
-  ~Hoch2Strasse() { Halte(); }
-
-  // Starts the two helpers where the cores allow them; false (nothing started) where not.
-  bool Starte() {
-    const int plaetze = helfer::Reserviere(2);
-    if (plaetze < 2) {
-      helfer::Freigeben(plaetze);
-      return false;
-    }
-    reserviert_ = true;
-    const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
-    try {
-      faeden_.emplace_back([this, emin, emax] { Lauf(emin, emax, &Hoch2Strasse::Quadrate); });
-      faeden_.emplace_back([this, emin, emax] { Lauf(emin, emax, &Hoch2Strasse::Produkte); });
-    } catch (...) {
-      Halte();
-      return false;
-    }
-    return true;
-  }
-
-  // The orbit into the store: the same values as step by step.
-  void Rechne(Ablage& ablage) {
-    ablage.Anfang(x_[0], y_[0]);
-    mpfr_sqr(*xx_, *x_[0], MPFR_RNDN);
-    for (int64_t n = 0;; ++n) {
-      const int k = int(n & 1);
-      Warte(yy_stand_, uint32_t(n + 1));
-      Vorab(*yy_[k], false);
-      Vorab(*x_[k ^ 1], true);
-      mpfr_add(*e1_, *xx_, *yy_[k], MPFR_RNDN);
-      const bool weiter = n + 1 < laenge_;
-      if (weiter) {
-        mpfr_sub(*nx_, *xx_, *yy_[k], MPFR_RNDN);
-        mpfr_add(*x_[k ^ 1], *nx_, *c_re_, MPFR_RNDN);
-        Setze(x_stand_);  // x_{n+1}
-        // The next value's square first: the test and the stores of this one fit in
-        // while y^2 of the next is computed.
-        mpfr_sqr(*xx_, *x_[k ^ 1], MPFR_RNDN);
-      }
-      if (ablage.Rest(e1_) || !weiter) break;
-      Warte(y_stand_, uint32_t(n + 2));
-      if (ablage.Kommtwieder(n + 1, x_[k ^ 1], y_[k ^ 1])) break;
-      ablage.Wert(x_[k ^ 1], y_[k ^ 1]);
-      ablage.Merke(n + 1, x_[k ^ 1], y_[k ^ 1]);
-    }
-    Halte();
-  }
-
- private:
-  // How many values of a kind there are (each Setze adds one), and the bit that ends the
-  // waiting for them: set once, it stays whatever a helper still adds.
-  struct alignas(64) Stand {
-    std::atomic<uint32_t> wert{0};
-    std::atomic<uint32_t> schlaefer{0};  // threads asleep on wert
-  };
-  static constexpr uint32_t Vorbei = uint32_t(1) << 31;
-
-  void Lauf(mpfr_exp_t emin, mpfr_exp_t emax, void (Hoch2Strasse::*teil)()) {
-    mpfr_set_emin(emin);
-    mpfr_set_emax(emax);
-    (this->*teil)();
-    helfer::erledigte_aufgaben.fetch_add(getan_.exchange(0), std::memory_order_relaxed);
-    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
-    mpfr_mp_memory_cleanup();
-  }
-
-  // y_m^2 of each y_m.
-  void Quadrate() {
-    for (uint32_t m = 0;; ++m) {
-      if (!Warte(y_stand_, m + 1)) return;
-      Vorab(*y_[m & 1], false);
-      Vorab(*yy_[m & 1], true);
-      mpfr_sqr(*yy_[m & 1], *y_[m & 1], MPFR_RNDN);
-      getan_.fetch_add(1, std::memory_order_relaxed);
-      Setze(yy_stand_);  // y_m^2
-    }
-  }
-  // y_{m+1} = 2 x_m y_m + c_im.
-  void Produkte() {
-    for (uint32_t m = 0; int64_t(m) + 1 < laenge_; ++m) {
-      if (!Warte(x_stand_, m + 1)) return;
-      Vorab(*x_[m & 1], false);
-      Vorab(*y_[(m + 1) & 1], true);
-      mpfr_mul(*p_, *x_[m & 1], *y_[m & 1], MPFR_RNDN);
-      mpfr_mul_2ui(*ny_, *p_, 1, MPFR_RNDN);
-      mpfr_add(*y_[(m + 1) & 1], *ny_, *c_im_, MPFR_RNDN);
-      getan_.fetch_add(1, std::memory_order_relaxed);
-      Setze(y_stand_);  // y_{m+1}
-    }
-  }
-
-  // Until the value `bis` - 1 is there; false where the orbit ended first.
-  static bool Warte(Stand& s, uint32_t bis) {
-    const auto da = [&] { return s.wert.load(std::memory_order_acquire) >= bis; };
-    if (!helfer::Spinne(da)) {
-      s.schlaefer.fetch_add(1, std::memory_order_seq_cst);
-      for (uint32_t w; (w = s.wert.load(std::memory_order_seq_cst)) < bis;) s.wert.wait(w);
-      s.schlaefer.fetch_sub(1, std::memory_order_relaxed);
-    }
-    return !(s.wert.load(std::memory_order_acquire) & Vorbei);
-  }
-  static void Setze(Stand& s) {
-    s.wert.fetch_add(1, std::memory_order_seq_cst);
-    if (s.schlaefer.load(std::memory_order_seq_cst) != 0) s.wert.notify_all();
-  }
-
-  // Ends the helpers' waiting and joins them.
-  void Halte() {
-    for (Stand* s : {&x_stand_, &y_stand_, &yy_stand_}) {
-      s->wert.fetch_or(Vorbei, std::memory_order_seq_cst);
-      s->wert.notify_all();
-    }
-    for (std::thread& t : faeden_) t.join();
-    faeden_.clear();
-    if (reserviert_) helfer::Freigeben(2);
-    reserviert_ = false;
-  }
-
-  const int64_t laenge_;
-  const Mpfr &c_re_, &c_im_;
-  // The last two values of x and y, and of y^2; the caller's x^2 and its temporaries,
-  // and those of the helper of x y.
-  Zahl x_[2], y_[2], yy_[2], xx_, nx_, e1_, p_, ny_;
-  Stand x_stand_, y_stand_, yy_stand_;
-  std::atomic<uint64_t> getan_{0};
-  bool reserviert_ = false;
-  std::vector<std::thread> faeden_;
-};
-
 }  // namespace
 
 long GemeinsamAbBits(Formel f) {
   // Measured (tief_bench Bahn/..., us a step on one core against four) where the shared
-  // road is faster: z^2's pipeline from about 5000 bits (3.2 against 3.2 there, 4.3
-  // against 3.5 at 6000, 8.8 against 4.8 at 10100), the rounds of z^3 from 7000 (13.8
-  // against 11.6) and of z^4 from 10000 (16.7 against 14.3 at 10100: two rounds a step,
-  // the second of products of different lengths), sin_cos beside sinh_cosh from 3000
-  // (74 against 44).
+  // road is faster: the rounds of z^2 from about 8000 bits (17.9 against 16.6 ms for the
+  // bench's orbit there, 25.7 against 21.6 at 10100, 158 against 75 at 33300), of z^3
+  // from 7000 (13.8 against 11.6) and of z^4 from 10000 (16.7 against 14.3 at 10100: two
+  // rounds a step, the second of products of different lengths), sin_cos beside
+  // sinh_cosh from 3000 (74 against 44). Rounds give a helper's task to the caller when
+  // the helper does not run within microseconds; a pipeline of z^2 over three threads,
+  // each waiting for the values of the others, was faster on a quiet machine (from 5000
+  // bits) but stood for whole time slices on a busy one (an 8 x 8 view at 1e-3000 beside
+  // 15 busy processes: 7.8 s, against 0.8 s in rounds), and went.
   switch (f) {
-    case Formel::hoch2: return 5000;
+    case Formel::hoch2: return 8000;
     case Formel::hoch3: return 7000;
     case Formel::hoch4: return 10000;
     default: return 3000;
@@ -646,21 +492,6 @@ Bahn BerechneBahn(Formel f, const Mpfr& start_re, const Mpfr& start_im, const Mp
     ablage.Behalte(ende_re, ende_im, ende);
   }
   const long ab = GemeinsamAbBits(f);
-  // z^2 on its own road where its values have the orbit's precision (not a few bits, as
-  // at c = i) and are not real.
-  const auto voll = [&](const Mpfr& a) {
-    return mpfr_regular_p(*a) && mpfr_min_prec(*a) >= ab / 2;
-  };
-  if (f == Formel::hoch2 && bits >= ab && laenge >= 256 && laenge < (1 << 30) &&
-      Kerne() >= 3 && (voll(c_re) || voll(c_im)) &&
-      !(mpfr_zero_p(*c_im) && mpfr_zero_p(*start_im))) {
-    Hoch2Strasse strasse(start_re, start_im, c_re, c_im, laenge, bits);
-    if (strasse.Starte()) {
-      strasse.Rechne(ablage);
-      return b;
-    }
-  }
-
   Zahl x(bits), y(bits), nx(bits), ny(bits), t(bits), u(bits), v(bits), w(bits);
   Zahl xx(bits), yy(bits), e1(bits);
   Zahl p(bits), q1(bits), q2(bits), q3(bits), q4(bits);

@@ -951,7 +951,7 @@ TEST_F(GeteilteBahn, AnExceptionLeavesNoThread) {
   };
   rechnen::SetzeKerne(4);
   const auto vorher = faeden();
-  // z^2 on its own road, z^3 in rounds.
+  // z^2 and z^3 in rounds.
   for (const auto& [f, c_re, c_im] : {std::tuple{rechnen::Formel::hoch2, "0.3599348", "0.1942239"},
                                       std::tuple{rechnen::Formel::hoch3, "0.4860092", "0.0892183"}}) {
     SCOPED_TRACE(int(f));
